@@ -1,0 +1,48 @@
+#include "records/candidatetable.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace records {
+
+namespace {
+
+const CandidateTable::Cells &columnCells(const CandidateTable &table, Column column)
+{
+    switch (column) {
+    case Column::zhunkaozheng:
+        return table.zhunkaozheng;
+    case Column::xingming:
+        return table.xingming;
+    case Column::shenfenzheng:
+        return table.shenfenzheng;
+    case Column::chengji:
+        break;
+    }
+    return table.chengji;
+}
+
+} // namespace
+
+const std::u16string &CandidateTable::cell(Column column, Row row) const
+{
+    if (row < 0 || row >= kCapacity)
+        throw std::out_of_range("candidate table: row " + std::to_string(row) +
+                                " is outside 0 to " + std::to_string(kCapacity - 1));
+    return columnCells(*this, column)[static_cast<std::size_t>(row)];
+}
+
+std::optional<Row> CandidateTable::chazhao(std::u16string_view shenfenzhengText,
+                                           std::u16string_view zhunkaozhengText) const
+{
+    for (Row position = 1; position <= kRowCount; ++position) {
+        // Both comparisons for every row, so a query costs the same whichever number is wrong.
+        const bool idMatches = cell(Column::shenfenzheng, position) == shenfenzhengText;
+        const bool ticketMatches = cell(Column::zhunkaozheng, position) == zhunkaozhengText;
+        if (idMatches && ticketMatches)
+            return position;
+    }
+    return std::nullopt;
+}
+
+} // namespace records

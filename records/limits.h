@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace records {
+
+// A row number, as the table and the lookup count them.
+using Row = std::int16_t;
+
+// Cells 0 to 1880 in every column; data rows start at 1, so at most 1880 candidates fit.
+inline constexpr Row kCapacity = 1881;
+inline constexpr Row kMaxRows = kCapacity - 1;
+
+} // namespace records
