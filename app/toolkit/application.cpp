@@ -1,0 +1,86 @@
+#include "app/toolkit/application.h"
+
+#include "app/toolkit/messagebox.h"
+
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace toolkit {
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Closing the query window ends the program on its own terms, not Qt's.
+    setQuitOnLastWindowClosed(false);
+    setApplicationName(applicationTitle());
+
+    // Qt's own strings (the message box's button) as a Chinese desktop shows them.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        reportUnhandledError(e.what());
+    } catch (...) {
+        reportUnhandledError("unknown error");
+    }
+    return false;
+}
+
+void Application::reportUnhandledError(const char *what)
+{
+    if (m_reporting)
+        return;
+    m_reporting = true;
+    std::fprintf(stderr, "%s: unhandled error: %s\n", qPrintable(applicationTitle()), what);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(),
+                    QStringLiteral("程序出错，即将退出：\n%1").arg(QString::fromUtf8(what)),
+                    QMessageBox::Ok, activeWindow());
+    box.exec();
+    endProgram(1);
+}
+
+namespace {
+
+void noDisplayHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool platformFailure =
+        QByteArray(context.category ? context.category : "").startsWith("qt.qpa") ||
+        message.contains(QLatin1String("platform plugin"));
+    if (type == QtFatalMsg && platformFailure) {
+        std::fputs("No display could be opened, so the window cannot be shown; run the program "
+                   "on a desktop, or without one under a virtual display: xvfb-run -a "
+                   "<program>\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    if (platformFailure && type == QtWarningMsg &&
+        message.contains(QLatin1String("could not connect to display")))
+        return;
+    std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')),
+               stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
+
+void installNoDisplayHandler() { qInstallMessageHandler(noDisplayHandler); }
+
+void endProgram(int status)
+{
+    QCoreApplication::exit(status);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
+}
+
+} // namespace toolkit

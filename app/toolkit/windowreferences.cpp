@@ -1,0 +1,4 @@
+#include "app/toolkit/windowreferences.h"
+
+toolkit::WindowRef<QueryWindow> Form1;
+toolkit::WindowRef<InstructionsWindow> Form2;

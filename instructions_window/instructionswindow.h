@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+namespace toolkit {
+class WrappedLabel;
+}
+
+// Form2: the usage notes, docked at the query window's right edge. No frame, no caption bar,
+// no taskbar button: it moves, shows and hides only as the query window says.
+class InstructionsWindow : public QWidget
+{
+public:
+    InstructionsWindow();
+
+    void Form_Load();
+
+    toolkit::WrappedLabel *Label1 = nullptr;
+
+    // The five lines of the notes, joined by CR LF.
+    static QString notesText();
+};
+
+// The query window's tick: the notes' left edge on its right edge, the tops level.
+void dockInstructionsWindow(const QWidget &queryWindow);
+
+// The query window's usage-instructions button: show the notes, or hide them.
+void toggleInstructionsWindow();
