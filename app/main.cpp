@@ -1,20 +1,3 @@
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/windowreferences.h"
-#include "instructions_window/instructionswindow.h"
-#include "query_window/querywindow.h"
+#include "app/program.h"
 
-int main(int argc, char **argv)
-{
-    toolkit::installNoDisplayHandler();
-    toolkit::registerFontSubstitutes();
-    toolkit::Application application(argc, argv);
-
-    // Form_Load has run, and the table is filled, before the window is first shown.
-    Form1->show();
-    const int status = application.exec();
-
-    Form2.unload();
-    Form1.unload();
-    return status;
-}
+int main(int argc, char **argv) { return runProgram(argc, argv); }

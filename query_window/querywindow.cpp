@@ -206,10 +206,10 @@ bool QueryWindow::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     // On X11 the frame is known only once the window manager has framed the window; the outer
-    // size used for centring grows then, so centre once more on the first move or resize that
-    // shows it.
+    // size used for centring grows then, so centre once more as soon as it is known.
+    const QEvent::Type type = event->type();
     if (!m_frameKnown && isVisible() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
         frameGeometry().size() != size()) {
         m_frameKnown = true;
         centre();

@@ -26,9 +26,9 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 void setNoTaskbarEntry(QWidget &window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     // Qt keeps states it does not manage itself when it maps the window, so this set-up,
     // made before the first show, survives hiding and showing again.
     const std::array<xcb_atom_t, 2> states = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),

@@ -1,0 +1,24 @@
+#include "app/program.h"
+
+#include "app/toolkit/application.h"
+#include "app/toolkit/fonts.h"
+#include "app/toolkit/windowreferences.h"
+#include "instructions_window/instructionswindow.h"
+#include "query_window/querywindow.h"
+
+int runProgram(int argc, char **argv, const std::function<void()> &started)
+{
+    toolkit::installNoDisplayHandler();
+    toolkit::registerFontSubstitutes();
+    toolkit::Application application(argc, argv);
+
+    // Form_Load has run, and the table is filled, before the window is first shown.
+    Form1->show();
+    if (started)
+        started();
+    const int status = application.exec();
+
+    Form2.unload();
+    Form1.unload();
+    return status;
+}

@@ -1,0 +1,117 @@
+#include "app/toolkit/linebreaker.h"
+
+#include <QHash>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace toolkit {
+
+namespace {
+
+bool isAsciiAlnum(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+qsizetype pieceLength(QStringView paragraph, qsizetype at)
+{
+    const qsizetype size = paragraph.size();
+    const char16_t c = paragraph[at].unicode();
+    if (isAsciiAlnum(c)) {
+        qsizetype end = at + 1;
+        while (end < size && isAsciiAlnum(paragraph[end].unicode()))
+            ++end;
+        return end - at;
+    }
+    if (QChar::isHighSurrogate(c) && at + 1 < size && paragraph[at + 1].isLowSurrogate())
+        return 2;
+    return 1;
+}
+
+// Measuring through a font is far slower than a lookup, and a text repeats few pieces, so each
+// distinct piece is measured once. Single units, nearly every piece, go to a table paged by
+// their high byte; longer pieces to a hash.
+class PieceWidths
+{
+public:
+    explicit PieceWidths(const LineBreaker::Measure &measure) : m_measure(measure) {}
+
+    qreal operator()(QStringView piece)
+    {
+        if (piece.size() == 1) {
+            const char16_t unit = piece.front().unicode();
+            auto &page = m_pages[unit >> 8];
+            if (!page) {
+                page = std::make_unique<Page>();
+                page->fill(std::numeric_limits<qreal>::quiet_NaN());
+            }
+            qreal &width = (*page)[unit & 0xff];
+            if (std::isnan(width))
+                width = m_measure(piece);
+            return width;
+        }
+        auto it = m_longer.constFind(piece);
+        if (it == m_longer.cend())
+            it = m_longer.insert(piece, m_measure(piece));
+        return it.value();
+    }
+
+private:
+    using Page = std::array<qreal, 256>;
+    const LineBreaker::Measure &m_measure;
+    std::array<std::unique_ptr<Page>, 256> m_pages;
+    QHash<QStringView, qreal> m_longer;
+};
+
+} // namespace
+
+LineBreaker::LineBreaker(Measure measure) : m_measure(std::move(measure)) {}
+
+LineBreaker::LineBreaker(const QFontMetricsF &metrics)
+    : m_measure(
+          [metrics](QStringView piece) { return metrics.horizontalAdvance(piece.toString()); })
+{}
+
+QStringList LineBreaker::breakLines(QStringView text, qreal width) const
+{
+    PieceWidths measured(m_measure);
+
+    QStringList lines;
+    auto breakParagraph = [&](QStringView paragraph) {
+        qsizetype lineStart = 0;
+        qreal lineWidth = 0;
+        qsizetype at = 0;
+        while (at < paragraph.size()) {
+            const qsizetype length = pieceLength(paragraph, at);
+            const qreal pieceWidth = measured(paragraph.sliced(at, length));
+            // Written so that a NaN width breaks too: every line still takes one piece.
+            if (at > lineStart && !(lineWidth + pieceWidth <= width)) {
+                lines.append(paragraph.sliced(lineStart, at - lineStart).toString());
+                lineStart = at;
+                lineWidth = 0;
+            }
+            lineWidth += pieceWidth;
+            at += length;
+        }
+        lines.append(paragraph.sliced(lineStart).toString());
+    };
+
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        breakParagraph(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    breakParagraph(text.sliced(start));
+    return lines;
+}
+
+} // namespace toolkit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+
+namespace toolkit {
+
+// Breaks captions into lines the way our windows lay them out: greedy by measured width,
+// a break allowed between any two pieces, spaces kept exactly where they are (no collapsing,
+// no dropping at either end of a line). A piece is a run of ASCII letters and digits, a
+// surrogate pair, or any other single UTF-16 unit.
+class LineBreaker
+{
+public:
+    using Measure = std::function<qreal(QStringView)>;
+
+    // measure gives the width of one piece; it must depend on nothing but the piece, since
+    // each distinct piece is measured once per call to breakLines.
+    explicit LineBreaker(Measure measure);
+    explicit LineBreaker(const QFontMetricsF &metrics);
+
+    // CR LF, lone LF and lone CR end a paragraph and belong to no line; n breaks always make
+    // n + 1 paragraphs, so "" gives one empty line and a trailing break a final empty line.
+    // Each paragraph gives at least one line and its lines concatenate back to it. A line
+    // is wider than width only when it holds a single piece.
+    QStringList breakLines(QStringView text, qreal width) const;
+
+private:
+    Measure m_measure;
+};
+
+} // namespace toolkit

@@ -1,0 +1,68 @@
+// The program, with a scenario run once its window is shown. On the way out it reports on
+// stdout how many windows were still visible.
+
+#include "app/program.h"
+#include "app/toolkit/twips.h"
+#include "app/toolkit/windowreferences.h"
+#include "app/toolkit/wrappedwidgets.h"
+#include "query_window/querywindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+void closeModalBoxesAsTheyOpen()
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    timer->start(20);
+}
+
+void reportVisibleWindows()
+{
+    int visible = 0;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        visible += w->isVisible() ? 1 : 0;
+    std::printf("visible windows: %d\n", visible);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *scenario = argc > 1 ? argv[1] : "";
+    return runProgram(argc, argv, [scenario] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, reportVisibleWindows);
+        QTimer::singleShot(100, Form1.existing(), [scenario] {
+            QueryWindow &form1 = *Form1;
+            if (std::strcmp(scenario, "exit-button") == 0) {
+                records::CandidateTable table;
+                records::chushi1(table);
+                records::fillShenfenzheng(table);
+                form1.Text1[0]->setText(QString::fromStdU16String(table.shenfenzheng[1]));
+                form1.Text1[1]->setText(QString::fromStdU16String(table.zhunkaozheng[1]));
+                form1.Command3->click();
+                form1.Command2->click();
+            } else if (std::strcmp(scenario, "close") == 0) {
+                form1.close();
+            } else if (std::strcmp(scenario, "close-with-notes-shown") == 0) {
+                form1.Command4->click();
+                QTimer::singleShot(100, &form1, [&form1] { form1.close(); });
+            } else if (std::strcmp(scenario, "error") == 0) {
+                closeModalBoxesAsTheyOpen();
+                toolkit::setOuterLeft(form1, std::numeric_limits<float>::infinity());
+            }
+        });
+    });
+}

@@ -1,0 +1,557 @@
+#include "app/toolkit/application.h"
+#include "app/toolkit/fonts.h"
+#include "app/toolkit/twips.h"
+#include "app/toolkit/windowreferences.h"
+#include "app/toolkit/wrappedwidgets.h"
+#include "common/modalbox.h"
+#include "instructions_window/instructionswindow.h"
+#include "query_window/querywindow.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <limits>
+
+using records::Column;
+using toolkit::twipsRect;
+
+namespace {
+
+QString text(const std::u16string &s) { return QString::fromStdU16String(s); }
+
+// The compiled table, for numbers the tests type.
+const records::CandidateTable &table()
+{
+    static const records::CandidateTable t = [] {
+        records::CandidateTable filled;
+        records::chushi(filled);
+        records::chushi1(filled);
+        records::fillShenfenzheng(filled);
+        return filled;
+    }();
+    return t;
+}
+
+records::Row rowWithXCheckCharacter()
+{
+    for (records::Row r = 1; r <= records::kRowCount; ++r)
+        if (table().shenfenzheng[r].back() == u'X')
+            return r;
+    return 0;
+}
+
+struct ShownBox
+{
+    QString title;
+    QString text;
+    QStringList buttons;
+    bool hasIcon = true;
+    QString id, ticket; // what the input boxes held while the box was open
+};
+
+} // namespace
+
+class tst_QueryWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowSettings();
+    void controls_data();
+    void controls();
+    void captionsWrap();
+    void colonsLineUp();
+    void inputStateAfterLoad();
+    void centredOffset_data();
+    void centredOffset();
+    void tabOrder_data();
+    void tabOrder();
+    void queryFindsCandidate_data();
+    void queryFindsCandidate();
+    void queryFails_data();
+    void queryFails();
+    void continueAfterEdits();
+    void enterAndEscapePressNothing();
+    void anyInputIsAnsweredAndLosesNothing_data();
+    void anyInputIsAnsweredAndLosesNothing();
+    void programEnds_data();
+    void programEnds();
+    void unhandledErrorIsReported();
+
+private:
+    QueryWindow &shownWindow();
+    void query(const QString &id, const QString &ticket);
+    ShownBox queryExpectingBox(const QString &id, const QString &ticket, const QString &closeBy);
+    static QStringList visibleFocusOrder(QueryWindow &w);
+};
+
+void tst_QueryWindow::init() { QVERIFY(!Form1.isLoaded()); }
+
+void tst_QueryWindow::cleanup()
+{
+    Form2.unload();
+    Form1.unload();
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QueryWindow &tst_QueryWindow::shownWindow()
+{
+    QueryWindow &w = *Form1;
+    w.show();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        qWarning("query window did not become active");
+    return w;
+}
+
+void tst_QueryWindow::query(const QString &id, const QString &ticket)
+{
+    QueryWindow &w = *Form1;
+    w.Text1[0]->setText(id);
+    w.Text1[1]->setText(ticket);
+    QTest::mouseClick(w.Command3, Qt::LeftButton);
+}
+
+ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ticket,
+                                            const QString &closeBy)
+{
+    ShownBox seen;
+    whenModalBoxOpens([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box)
+            return;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        for (QAbstractButton *b : box->buttons())
+            seen.buttons << b->text();
+        seen.hasIcon = box->icon() != QMessageBox::NoIcon;
+        seen.id = Form1->Text1[0]->text();
+        seen.ticket = Form1->Text1[1]->text();
+        if (closeBy == QLatin1String("button"))
+            QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        else if (closeBy == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    query(id, ticket);
+    return seen;
+}
+
+void tst_QueryWindow::windowSettings()
+{
+    QueryWindow &w = *Form1;
+    QCOMPARE(w.windowTitle(), QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩查询"));
+    QCOMPARE(w.size(), twipsRect(0, 0, 9090, 5025).size());
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    const Qt::WindowFlags flags = w.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.font().family(), QStringLiteral("宋体"));
+    QCOMPARE(w.font().pixelSize(), 24);
+
+    const QImage icon = w.windowIcon().pixmap(48, 48).toImage();
+    QCOMPARE(icon.size(), QSize(48, 48));
+    QSet<QRgb> colours;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            colours << icon.pixel(x, y);
+    QCOMPARE(colours, (QSet<QRgb>{qRgb(255, 255, 0), qRgb(255, 0, 0)}));
+}
+
+void tst_QueryWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("red");
+
+    const QString song = QStringLiteral("宋体"), hei = QStringLiteral("黑体");
+    QTest::newRow("Text1(0)") << "Text1(0)" << twipsRect(3480, 1320, 3615, 495) << "" << song << 24 << false << false;
+    QTest::newRow("Text1(1)") << "Text1(1)" << twipsRect(3480, 1920, 3615, 495) << "" << song << 24 << false << false;
+    QTest::newRow("Text1(2)") << "Text1(2)" << twipsRect(3480, 2520, 3615, 495) << "" << song << 24 << false << false;
+    QTest::newRow("Text1(3)") << "Text1(3)" << twipsRect(3480, 3120, 3615, 495) << "" << song << 24 << false << false;
+    QTest::newRow("Label1") << "Label1" << twipsRect(1560, 1320, 1815, 495) << "身份证号：" << song << 24 << false << false;
+    QTest::newRow("Label2") << "Label2" << twipsRect(1560, 1920, 1815, 495) << "准考证号：" << song << 24 << false << false;
+    QTest::newRow("Label3") << "Label3" << twipsRect(1560, 2520, 1815, 495) << "姓    名：" << song << 24 << false << false;
+    QTest::newRow("Label4") << "Label4" << twipsRect(1560, 3120, 1815, 495) << "成    绩：" << song << 24 << false << false;
+    QTest::newRow("Command1") << "Command1" << twipsRect(1680, 3960, 2295, 615) << "继续查询" << song << 24 << false << false;
+    QTest::newRow("Command2") << "Command2" << twipsRect(5040, 3960, 2295, 615) << "退    出" << song << 24 << false << false;
+    QTest::newRow("Command3") << "Command3" << twipsRect(2760, 2880, 3255, 615) << "确    定" << song << 24 << false << false;
+    QTest::newRow("Label5") << "Label5" << twipsRect(600, 360, 8295, 855)
+                            << "2022年下半年澄岭教育系统部分学校公开招聘教师                 笔试成绩查询"
+                            << hei << 24 << true << true;
+    QTest::newRow("Label6") << "Label6" << twipsRect(7200, 1320, 735, 375) << "*" << hei << 24 << true << true;
+    QTest::newRow("Label7") << "Label7" << twipsRect(7200, 1920, 735, 375) << "*" << hei << 24 << true << true;
+    QTest::newRow("Label8") << "Label8" << twipsRect(3720, 4680, 5295, 375)
+                            << "澄岭事业单位公开招聘领导小组办公室制" << song << 19 << false << false;
+    QTest::newRow("Command4") << "Command4" << twipsRect(8760, 1560, 375, 1575) << "软件使用说明" << song << 16 << false << false;
+}
+
+void tst_QueryWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    QFETCH(QString, face);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, red);
+
+    QueryWindow &w = *Form1;
+    const QMap<QString, QWidget *> byName = {
+        {"Text1(0)", w.Text1[0]}, {"Text1(1)", w.Text1[1]}, {"Text1(2)", w.Text1[2]},
+        {"Text1(3)", w.Text1[3]}, {"Label1", w.Label1},     {"Label2", w.Label2},
+        {"Label3", w.Label3},     {"Label4", w.Label4},     {"Label5", w.Label5},
+        {"Label6", w.Label6},     {"Label7", w.Label7},     {"Label8", w.Label8},
+        {"Command1", w.Command1}, {"Command2", w.Command2}, {"Command3", w.Command3},
+        {"Command4", w.Command4}};
+    QWidget *control = byName.value(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), rect);
+    QCOMPARE(control->font().family(), face);
+    QCOMPARE(control->font().pixelSize(), pixelSize);
+    QCOMPARE(control->font().bold(), bold);
+    QVERIFY(!control->font().italic() && !control->font().underline() && !control->font().strikeOut());
+    QCOMPARE(control->palette().color(QPalette::WindowText) == QColor(255, 0, 0), red);
+    QVERIFY(control->isEnabled());
+
+    if (auto *box = qobject_cast<QLineEdit *>(control)) {
+        QCOMPARE(box->text(), caption);
+        QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
+        QVERIFY(!box->isReadOnly());
+        QCOMPARE(box->echoMode(), QLineEdit::Normal);
+    } else if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QCOMPARE(button->text(), caption);
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QVERIFY(label->autoFillBackground());
+    }
+}
+
+void tst_QueryWindow::captionsWrap()
+{
+    QueryWindow &w = *Form1;
+    const QStringList title = w.Label5->lines();
+    QCOMPARE(title.size(), 2);
+    QVERIFY(title[0].startsWith(QStringLiteral("2022年下半年")));
+    const QString firstWords = QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师");
+    QVERIFY2(title[0].startsWith(firstWords) && title[0].size() - firstWords.size() <= 2,
+             qPrintable(title[0]));
+    QCOMPARE(title[0].mid(firstWords.size()).trimmed(), QString());
+    QCOMPARE(title[1].trimmed(), QStringLiteral("笔试成绩查询"));
+    QCOMPARE(title[0].size() + title[1].size(), w.Label5->text().size());
+
+    QCOMPARE(w.Command4->lines(), (QStringList{"软", "件", "使", "用", "说", "明"}));
+    QCOMPARE(w.Label8->lines(), QStringList{w.Label8->text()});
+    // The window cuts off the button's right edge and the credit line's bottom.
+    QVERIFY(w.Command4->geometry().right() >= w.width());
+    QVERIFY(w.Label8->geometry().bottom() >= w.height());
+
+    // The painted title: the second line stands indented, under the middle of the first.
+    const QImage image = w.Label5->grab().toImage();
+    int firstRight = -1, secondLeft = image.width();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 200 || c.green() > 120)
+                continue;
+            if (y < image.height() / 2)
+                firstRight = std::max(firstRight, x);
+            else
+                secondLeft = std::min(secondLeft, x);
+        }
+    QVERIFY2(firstRight > image.width() * 9 / 10, qPrintable(QString::number(firstRight)));
+    QVERIFY2(secondLeft > image.width() / 4 && secondLeft < image.width() / 2,
+             qPrintable(QString::number(secondLeft)));
+}
+
+void tst_QueryWindow::colonsLineUp()
+{
+    QueryWindow &w = *Form1;
+    QList<qreal> colonLeft;
+    for (const QLabel *label : {static_cast<QLabel *>(w.Label1), static_cast<QLabel *>(w.Label2),
+                                static_cast<QLabel *>(w.Label3), static_cast<QLabel *>(w.Label4)}) {
+        QVERIFY(label->text().endsWith(QChar(0xFF1A)));
+        const QFontMetricsF metrics(label->font());
+        colonLeft << label->x() + metrics.horizontalAdvance(label->text().chopped(1));
+    }
+    for (qreal left : colonLeft)
+        QCOMPARE(left, colonLeft.first());
+}
+
+void tst_QueryWindow::inputStateAfterLoad()
+{
+    QueryWindow &w = shownWindow();
+    for (QLineEdit *box : w.Text1)
+        QCOMPARE(box->text(), QString());
+    QVERIFY(w.Text1[0]->isVisible() && w.Text1[1]->isVisible());
+    QVERIFY(!w.Text1[2]->isVisible() && !w.Text1[3]->isVisible());
+    QVERIFY(!w.Label3->isVisible() && !w.Label4->isVisible());
+    QVERIFY(!w.Command1->isVisible() && !w.Command2->isVisible());
+    QVERIFY(w.Command3->isVisible() && w.Command4->isVisible());
+    QVERIFY(w.Label1->isVisible() && w.Label2->isVisible() && w.Label5->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.Text1[0]);
+
+    const QRect screen = w.screen()->geometry();
+    const QRect frame = w.frameGeometry();
+    QCOMPARE(frame.x(), qRound((screen.width() - frame.width()) / 2.0 + 0.0));
+    QCOMPARE(frame.y(), qRound((screen.height() - frame.height()) / 2.0 + 0.0));
+}
+
+void tst_QueryWindow::centredOffset_data()
+{
+    QTest::addColumn<float>("screen");
+    QTest::addColumn<float>("window");
+    QTest::addColumn<float>("offset");
+    QTest::newRow("even difference") << 19200.0f << 9180.0f << 5010.0f;
+    QTest::newRow("odd difference keeps the half twip") << 19200.0f << 9105.0f << 5047.5f;
+    QTest::newRow("window larger than the screen") << 9000.0f << 12000.0f << -1500.0f;
+    QTest::newRow("same size") << 9090.0f << 9090.0f << 0.0f;
+}
+
+void tst_QueryWindow::centredOffset()
+{
+    QFETCH(float, screen);
+    QFETCH(float, window);
+    QFETCH(float, offset);
+    QCOMPARE(QueryWindow::centredOffset(screen, window), offset);
+    QVERIFY_THROWS_EXCEPTION(toolkit::ToolkitError,
+                             QueryWindow::centredOffset(std::numeric_limits<float>::infinity(), window));
+}
+
+QStringList tst_QueryWindow::visibleFocusOrder(QueryWindow &w)
+{
+    const QMap<QWidget *, QString> names = {
+        {w.Text1[0], "Text1(0)"}, {w.Text1[1], "Text1(1)"}, {w.Text1[2], "Text1(2)"},
+        {w.Text1[3], "Text1(3)"}, {w.Command1, "Command1"}, {w.Command2, "Command2"},
+        {w.Command3, "Command3"}, {w.Command4, "Command4"}};
+    QStringList order;
+    w.Text1[0]->setFocus();
+    for (int i = 0; i < 8; ++i) {
+        order << names.value(QApplication::focusWidget(), QStringLiteral("other"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == w.Text1[0])
+            break;
+    }
+    return order;
+}
+
+void tst_QueryWindow::tabOrder_data()
+{
+    QTest::addColumn<bool>("resultState");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("input state") << false << QStringList{"Text1(0)", "Text1(1)", "Command3", "Command4"};
+    QTest::newRow("result state") << true
+                                  << QStringList{"Text1(0)", "Text1(1)", "Text1(2)", "Text1(3)",
+                                                 "Command1", "Command2", "Command4"};
+}
+
+void tst_QueryWindow::tabOrder()
+{
+    QFETCH(bool, resultState);
+    QFETCH(QStringList, order);
+    QueryWindow &w = shownWindow();
+    if (resultState) {
+        query(text(table().shenfenzheng[1]), text(table().zhunkaozheng[1]));
+        QVERIFY(w.Command1->isVisible());
+    }
+    QCOMPARE(visibleFocusOrder(w), order);
+}
+
+void tst_QueryWindow::queryFindsCandidate_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::newRow("first row") << 1;
+    QTest::newRow("last row") << int(records::kRowCount);
+    QTest::newRow("ID-card number ending in X") << int(rowWithXCheckCharacter());
+}
+
+void tst_QueryWindow::queryFindsCandidate()
+{
+    QFETCH(int, row);
+    QVERIFY(row >= 1);
+    const auto r = static_cast<records::Row>(row);
+    const QString id = text(table().shenfenzheng[r]);
+    const QString ticket = text(table().zhunkaozheng[r]);
+
+    QueryWindow &w = shownWindow();
+    query(id, ticket);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!w.Command3->isVisible());
+    QVERIFY(w.Command1->isVisible() && w.Command2->isVisible());
+    QVERIFY(w.Text1[2]->isVisible() && w.Text1[3]->isVisible());
+    QVERIFY(w.Label3->isVisible() && w.Label4->isVisible());
+    QCOMPARE(w.Text1[0]->text(), id);
+    QCOMPARE(w.Text1[1]->text(), ticket);
+    QCOMPARE(w.Text1[2]->text(), text(table().xingming[r]));
+    QCOMPARE(w.Text1[3]->text(), text(table().chengji[r]));
+
+    // A new query goes through the continue button and behaves like the first.
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    query(id, ticket);
+    QCOMPARE(w.Text1[2]->text(), text(table().xingming[r]));
+}
+
+void tst_QueryWindow::queryFails_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("ticket");
+    QTest::addColumn<QString>("closeBy");
+
+    const QString id1 = text(table().shenfenzheng[1]), ticket1 = text(table().zhunkaozheng[1]);
+    const QString ticket2 = text(table().zhunkaozheng[2]), id2 = text(table().shenfenzheng[2]);
+    const records::Row x = rowWithXCheckCharacter();
+    QString lowerX = text(table().shenfenzheng[x]);
+    lowerX.back() = QLatin1Char('x');
+
+    QTest::newRow("both empty") << "" << "" << "button";
+    QTest::newRow("right ID, another's ticket") << id1 << ticket2 << "button";
+    QTest::newRow("another's ID, right ticket") << id2 << ticket1 << "escape";
+    QTest::newRow("swapped boxes") << ticket1 << id1 << "close";
+    QTest::newRow("lowercase x") << lowerX << text(table().zhunkaozheng[x]) << "button";
+    QTest::newRow("leading space") << " " + id1 << ticket1 << "button";
+    QTest::newRow("trailing space on the ticket") << id1 << ticket1 + " " << "close";
+}
+
+void tst_QueryWindow::queryFails()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, ticket);
+    QFETCH(QString, closeBy);
+
+    QueryWindow &w = shownWindow();
+    const ShownBox seen = queryExpectingBox(id, ticket, closeBy);
+    QCOMPARE(seen.text, QStringLiteral("身份证号或准考证号错误，请重新输入！"));
+    QCOMPARE(seen.title, QStringLiteral("工程1"));
+    QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
+    QVERIFY(!seen.hasIcon);
+    QCOMPARE(seen.id, id);
+    QCOMPARE(seen.ticket, ticket);
+
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w.Text1[0]->text(), QString());
+    QCOMPARE(w.Text1[1]->text(), QString());
+    QVERIFY(w.Command3->isVisible());
+    QVERIFY(!w.Text1[2]->isVisible() && !w.Command1->isVisible() && !w.Command2->isVisible());
+}
+
+void tst_QueryWindow::continueAfterEdits()
+{
+    QueryWindow &w = shownWindow();
+    query(text(table().shenfenzheng[1]), text(table().zhunkaozheng[1]));
+    QTest::keyClicks(w.Text1[2], QStringLiteral("abc"));
+    QTest::keyClicks(w.Text1[3], QStringLiteral("100"));
+    QTest::keyClicks(w.Text1[0], QStringLiteral("9"));
+    QVERIFY(w.Text1[2]->text().endsWith(QStringLiteral("abc")));
+    QVERIFY(w.Command1->isVisible() && !w.Command3->isVisible());
+
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    for (QLineEdit *box : w.Text1)
+        QCOMPARE(box->text(), QString());
+    QVERIFY(w.Command3->isVisible());
+    QVERIFY(!w.Text1[2]->isVisible() && !w.Text1[3]->isVisible() && !w.Label3->isVisible() &&
+            !w.Label4->isVisible() && !w.Command1->isVisible() && !w.Command2->isVisible());
+}
+
+void tst_QueryWindow::enterAndEscapePressNothing()
+{
+    QueryWindow &w = shownWindow();
+    w.Text1[0]->setText(text(table().shenfenzheng[1]));
+    w.Text1[1]->setText(text(table().zhunkaozheng[1]));
+    QTest::keyClick(w.Text1[1], Qt::Key_Return);
+    QTest::keyClick(w.Text1[1], Qt::Key_Enter);
+    QTest::keyClick(w.Text1[1], Qt::Key_Escape);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.Command3->isVisible());
+    QVERIFY(!w.Text1[2]->isVisible());
+    QCOMPARE(w.Text1[1]->text(), text(table().zhunkaozheng[1]));
+}
+
+void tst_QueryWindow::anyInputIsAnsweredAndLosesNothing_data()
+{
+    QTest::addColumn<QString>("input");
+    const QString id1 = text(table().shenfenzheng[1]);
+    QTest::newRow("10 MB") << QString(10 * 1024 * 1024, QLatin1Char('1'));
+    QTest::newRow("control characters") << id1 + QChar(0) + QChar(7) + QChar(0x1B);
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + id1 + QChar(0xDC00);
+    QTest::newRow("right-to-left marks") << QChar(0x200F) + id1 + QChar(0x202E);
+    QString fullWidth;
+    for (QChar c : id1)
+        fullWidth += c.isDigit() ? QChar(c.unicode() - u'0' + 0xFF10) : c;
+    QTest::newRow("full-width digits") << fullWidth;
+}
+
+void tst_QueryWindow::anyInputIsAnsweredAndLosesNothing()
+{
+    QFETCH(QString, input);
+    QueryWindow &w = shownWindow();
+    const ShownBox seen = queryExpectingBox(input, input, QStringLiteral("button"));
+    QCOMPARE(seen.text, QStringLiteral("身份证号或准考证号错误，请重新输入！"));
+    QCOMPARE(w.Text1[0]->text(), QString());
+
+    for (const records::Row r : {records::Row(1), records::kRowCount}) {
+        query(text(table().shenfenzheng[r]), text(table().zhunkaozheng[r]));
+        QCOMPARE(w.Text1[2]->text(), text(table().xingming[r]));
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+    }
+}
+
+void tst_QueryWindow::programEnds_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("status");
+    QTest::newRow("exit button") << "exit-button" << 0;
+    QTest::newRow("closing the window") << "close" << 0;
+    QTest::newRow("closing it with the notes shown") << "close-with-notes-shown" << 0;
+}
+
+void tst_QueryWindow::programEnds()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, status);
+    QProcess child;
+    child.start(QStringLiteral(CHILD_PROGRAM), {scenario});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), status);
+    QVERIFY2(child.readAllStandardOutput().contains("visible windows: 0"),
+             child.readAllStandardError().constData());
+}
+
+void tst_QueryWindow::unhandledErrorIsReported()
+{
+    QProcess child;
+    child.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("error")});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(errors.contains("unhandled error: invalid window coordinate"), errors.constData());
+    QVERIFY(child.readAllStandardOutput().contains("visible windows: 0"));
+}
+
+int main(int argc, char **argv)
+{
+    toolkit::registerFontSubstitutes();
+    toolkit::Application application(argc, argv);
+    tst_QueryWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_querywindow.moc"
