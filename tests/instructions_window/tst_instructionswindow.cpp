@@ -1,0 +1,186 @@
+#include "app/toolkit/application.h"
+#include "app/toolkit/fonts.h"
+#include "app/toolkit/twips.h"
+#include "app/toolkit/windowreferences.h"
+#include "app/toolkit/wrappedwidgets.h"
+#include "instructions_window/instructionswindow.h"
+#include "query_window/querywindow.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using toolkit::twipsRect;
+
+class tst_InstructionsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createdHiddenAndDockedByFirstTick();
+    void fractionalHalfWidthIsRoundedOnlyWhenApplied();
+    void clickBeforeFirstTickShowsItDocked();
+    void toggleKeepsItDockedWhileHidden();
+    void followsTheQueryWindowInOneTick();
+    void recreatedAfterThePlatformClosesIt();
+    void notes();
+    void showingIsModeless();
+
+private:
+    static void verifyDocked();
+};
+
+void tst_InstructionsWindow::init()
+{
+    QVERIFY(!Form1.isLoaded());
+    QVERIFY(!Form2.isLoaded());
+}
+
+void tst_InstructionsWindow::cleanup()
+{
+    Form2.unload();
+    Form1.unload();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_InstructionsWindow::verifyDocked()
+{
+    const QRect query = Form1->frameGeometry();
+    const QRect notes = Form2->frameGeometry();
+    QCOMPARE(notes.left(), query.right() + 1);
+    QCOMPARE(notes.top(), query.top());
+    QCOMPARE(notes.height(), query.height());
+    QCOMPARE(notes.width(), query.width() / 2);
+}
+
+void tst_InstructionsWindow::createdHiddenAndDockedByFirstTick()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    QVERIFY(!Form2.isLoaded());
+
+    QTRY_VERIFY(Form2.isLoaded());
+    QVERIFY(!Form2->isVisible());
+    verifyDocked();
+}
+
+void tst_InstructionsWindow::fractionalHalfWidthIsRoundedOnlyWhenApplied()
+{
+    // 607 px is 9105 twips, and half of that is 303.5 px: kept until applied, then rounded.
+    QueryWindow &form1 = *Form1;
+    form1.setFixedSize(607, form1.height());
+    form1.Timer1_Timer();
+    QCOMPARE(Form2->frameGeometry().width(), 304);
+    QCOMPARE(Form2->frameGeometry().left(), form1.frameGeometry().right() + 1);
+}
+
+void tst_InstructionsWindow::clickBeforeFirstTickShowsItDocked()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    QTest::mouseClick(form1.Command4, Qt::LeftButton);
+    QVERIFY(Form2.isLoaded());
+    QVERIFY(Form2->isVisible());
+    verifyDocked();
+}
+
+void tst_InstructionsWindow::toggleKeepsItDockedWhileHidden()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    QTest::mouseClick(form1.Command4, Qt::LeftButton);
+    QTest::mouseClick(form1.Command4, Qt::LeftButton);
+    QVERIFY(!Form2->isVisible());
+
+    form1.move(form1.pos() + QPoint(-40, 30));
+    form1.Timer1_Timer();
+    verifyDocked();
+    QTest::mouseClick(form1.Command4, Qt::LeftButton);
+    QVERIFY(Form2->isVisible());
+    verifyDocked();
+}
+
+void tst_InstructionsWindow::followsTheQueryWindowInOneTick()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    form1.Command4_Click();
+    const QSize size = Form2->size();
+    for (const QPoint step : {QPoint(25, 10), QPoint(-300, -200), QPoint(700, 0)}) {
+        form1.move(form1.pos() + step);
+        form1.Timer1_Timer();
+        verifyDocked();
+        // The size is applied once, when the window is made.
+        QCOMPARE(Form2->size(), size);
+    }
+}
+
+void tst_InstructionsWindow::recreatedAfterThePlatformClosesIt()
+{
+    QueryWindow &form1 = *Form1;
+    form1.Command4_Click();
+    Form2->close();
+    QTRY_VERIFY(!Form2.isLoaded());
+
+    form1.move(form1.pos() + QPoint(10, 10));
+    form1.Timer1_Timer();
+    QVERIFY(Form2.isLoaded());
+    QVERIFY(!Form2->isVisible());
+    verifyDocked();
+}
+
+void tst_InstructionsWindow::notes()
+{
+    Form1.get();
+    InstructionsWindow &form2 = *Form2;
+    QVERIFY(form2.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(form2.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(form2.windowTitle(), QStringLiteral("软件使用说明"));
+
+    const QString expected =
+        QStringLiteral("软件使用说明：\r\n"
+                       "1、本软件只能查询2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩。\r\n"
+                       "2、查询时，必须输入准考证号和身份证号，二者缺一不可。\r\n"
+                       "3、身份证号如有字母，请输入大写字母。\r\n"
+                       "在查询过程中，如有疑问请致电");
+    const QString text = form2.Label1->text();
+    QVERIFY2(text.startsWith(expected), qPrintable(text));
+    QVERIFY(text.endsWith(QStringLiteral("。")));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 4);
+    QCOMPARE(form2.Label1->geometry(), twipsRect(360, 480, 3975, 4575));
+    QCOMPARE(form2.Label1->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(form2.Label1->font().pixelSize(), 19);
+
+    // Every character is laid out, inside the label's width and height.
+    const QStringList lines = form2.Label1->lines();
+    QCOMPARE(lines.join(QString()), QString(text).remove(QStringLiteral("\r\n")));
+    const QFontMetricsF metrics(form2.Label1->font());
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= form2.Label1->width(), qPrintable(line));
+    QVERIFY(lines.size() * metrics.lineSpacing() <= form2.Label1->height());
+}
+
+void tst_InstructionsWindow::showingIsModeless()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    form1.Command4_Click();
+    QVERIFY(Form2->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!Form2->isModal());
+    QTest::keyClicks(form1.Text1[0], QStringLiteral("123"));
+    QCOMPARE(form1.Text1[0]->text(), QStringLiteral("123"));
+}
+
+int main(int argc, char **argv)
+{
+    toolkit::registerFontSubstitutes();
+    toolkit::Application application(argc, argv);
+    tst_InstructionsWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_instructionswindow.moc"
