@@ -11,6 +11,8 @@ int runProgram(int argc, char **argv, const std::function<void()> &started)
     toolkit::installNoDisplayHandler();
     toolkit::registerFontSubstitutes();
     toolkit::Application application(argc, argv);
+    for (const QString &problem : toolkit::fontProblems())
+        qWarning("font substitute missing: %s", qPrintable(problem));
 
     // Form_Load has run, and the table is filled, before the window is first shown.
     Form1->show();

@@ -1,0 +1,146 @@
+#include "app/toolkit/application.h"
+#include "app/toolkit/fonts.h"
+#include "app/toolkit/icon.h"
+#include "app/toolkit/messagebox.h"
+#include "app/toolkit/twips.h"
+#include "common/modalbox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <limits>
+
+class tst_Toolkit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fontsResolveToTheIntendedFaces();
+    void fontSizesAreInPixels_data();
+    void fontSizesAreInPixels();
+    void twipsToPixels_data();
+    void twipsToPixels();
+    void invalidCoordinatesAreRefused_data();
+    void invalidCoordinatesAreRefused();
+    void icon();
+    void messageBox();
+};
+
+void tst_Toolkit::fontsResolveToTheIntendedFaces()
+{
+    const QStringList problems = toolkit::fontProblems();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    // The four-space captions line up only if a space is half an ideograph.
+    for (const QString &face : {QStringLiteral("宋体"), QStringLiteral("黑体")}) {
+        const QFontMetricsF metrics(toolkit::layoutFont(face, 18));
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("    ")),
+                 metrics.horizontalAdvance(QStringLiteral("名名")));
+    }
+}
+
+void tst_Toolkit::fontSizesAreInPixels_data()
+{
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("18 pt") << 18.0 << 24;
+    QTest::newRow("14.25 pt") << 14.25 << 19;
+    QTest::newRow("12 pt") << 12.0 << 16;
+}
+
+void tst_Toolkit::fontSizesAreInPixels()
+{
+    QFETCH(qreal, points);
+    QFETCH(int, pixels);
+    const QFont font = toolkit::layoutFont(QStringLiteral("宋体"), points, toolkit::kBold);
+    QCOMPARE(font.pixelSize(), pixels);
+    QCOMPARE(font.weight(), QFont::Bold);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+}
+
+void tst_Toolkit::twipsToPixels_data()
+{
+    QTest::addColumn<float>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("whole") << 9090.0f << 606;
+    QTest::newRow("half a pixel rounds away from zero") << 4552.5f << 304;
+    QTest::newRow("just under half") << 7.4f << 0;
+    QTest::newRow("negative") << -1500.0f << -100;
+    QTest::newRow("negative half") << -7.5f << -1;
+}
+
+void tst_Toolkit::twipsToPixels()
+{
+    QFETCH(float, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(toolkit::pixelsFromTwips(twips), pixels);
+}
+
+void tst_Toolkit::invalidCoordinatesAreRefused_data()
+{
+    QTest::addColumn<float>("twips");
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
+    QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("too large") << 1e30f;
+}
+
+void tst_Toolkit::invalidCoordinatesAreRefused()
+{
+    QFETCH(float, twips);
+    QWidget window;
+    const QPoint before = window.pos();
+    QVERIFY_THROWS_EXCEPTION(toolkit::ToolkitError, toolkit::setOuterLeft(window, twips));
+    QVERIFY_THROWS_EXCEPTION(toolkit::ToolkitError, toolkit::setOuterHeight(window, twips));
+    QCOMPARE(window.pos(), before);
+}
+
+void tst_Toolkit::icon()
+{
+    const QImage image = toolkit::iconImage();
+    QCOMPARE(image.size(), QSize(48, 48));
+    QCOMPARE(image.format(), QImage::Format_Indexed8);
+    QCOMPARE(image.colorCount(), 256);
+    QVERIFY(!image.hasAlphaChannel());
+    QMap<QRgb, int> used;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++used[image.pixel(x, y)];
+    QCOMPARE(used.keys(), (QList<QRgb>{qRgb(255, 0, 0), qRgb(255, 255, 0)}));
+    // Four characters' worth of red, not a stray dot.
+    QVERIFY(used[qRgb(255, 0, 0)] > 200);
+    QVERIFY(used[qRgb(255, 255, 0)] > used[qRgb(255, 0, 0)]);
+}
+
+void tst_Toolkit::messageBox()
+{
+    QString title, text, button;
+    bool iconless = false, modal = false;
+    whenModalBoxOpens([&](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        iconless = box->icon() == QMessageBox::NoIcon && box->iconPixmap().isNull();
+        modal = box->isModal();
+        QCOMPARE(box->buttons().size(), 1);
+        button = box->buttons().first()->text();
+        box->close();
+    });
+    toolkit::showMessage(nullptr, QStringLiteral("提示 <b>不是</b> 富文本"));
+    QCOMPARE(title, QStringLiteral("工程1"));
+    QCOMPARE(text, QStringLiteral("提示 <b>不是</b> 富文本"));
+    QCOMPARE(button, QStringLiteral("确定"));
+    QVERIFY(iconless);
+    QVERIFY(modal);
+}
+
+int main(int argc, char **argv)
+{
+    toolkit::registerFontSubstitutes();
+    toolkit::Application application(argc, argv);
+    tst_Toolkit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_toolkit.moc"
