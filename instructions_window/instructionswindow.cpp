@@ -9,8 +9,7 @@
 
 using namespace toolkit;
 
-InstructionsWindow::InstructionsWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+InstructionsWindow::InstructionsWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
 {
     // Closed by the platform all the same, it is gone; the next tick makes a fresh one.
     setAttribute(Qt::WA_DeleteOnClose);

@@ -24,7 +24,8 @@ const QString kHei = QStringLiteral("黑体");
 
 std::u16string_view utf16(const QString &text)
 {
-    return {reinterpret_cast<const char16_t *>(text.utf16()), static_cast<std::size_t>(text.size())};
+    return {reinterpret_cast<const char16_t *>(text.utf16()),
+            static_cast<std::size_t>(text.size())};
 }
 
 QString fromUtf16(const std::u16string &text)
@@ -78,13 +79,20 @@ QueryWindow::QueryWindow()
         box->setMaxLength(std::numeric_limits<int>::max());
         Text1[i] = box;
     }
-    Label1 = makeLabel(this, QStringLiteral("身份证号："), twipsRect(1560, 1320, 1815, 495), windowFont);
-    Label2 = makeLabel(this, QStringLiteral("准考证号："), twipsRect(1560, 1920, 1815, 495), windowFont);
-    Label3 = makeLabel(this, QStringLiteral("姓    名："), twipsRect(1560, 2520, 1815, 495), windowFont);
-    Label4 = makeLabel(this, QStringLiteral("成    绩："), twipsRect(1560, 3120, 1815, 495), windowFont);
-    Command1 = makeButton(this, QStringLiteral("继续查询"), twipsRect(1680, 3960, 2295, 615), windowFont);
-    Command2 = makeButton(this, QStringLiteral("退    出"), twipsRect(5040, 3960, 2295, 615), windowFont);
-    Command3 = makeButton(this, QStringLiteral("确    定"), twipsRect(2760, 2880, 3255, 615), windowFont);
+    Label1 =
+        makeLabel(this, QStringLiteral("身份证号："), twipsRect(1560, 1320, 1815, 495), windowFont);
+    Label2 =
+        makeLabel(this, QStringLiteral("准考证号："), twipsRect(1560, 1920, 1815, 495), windowFont);
+    Label3 =
+        makeLabel(this, QStringLiteral("姓    名："), twipsRect(1560, 2520, 1815, 495), windowFont);
+    Label4 =
+        makeLabel(this, QStringLiteral("成    绩："), twipsRect(1560, 3120, 1815, 495), windowFont);
+    Command1 =
+        makeButton(this, QStringLiteral("继续查询"), twipsRect(1680, 3960, 2295, 615), windowFont);
+    Command2 =
+        makeButton(this, QStringLiteral("退    出"), twipsRect(5040, 3960, 2295, 615), windowFont);
+    Command3 =
+        makeButton(this, QStringLiteral("确    定"), twipsRect(2760, 2880, 3255, 615), windowFont);
 
     const QFont heiBold = toolkit::layoutFont(kHei, 18, toolkit::kBold);
     Label5 = makeLabel(this,
@@ -107,7 +115,8 @@ QueryWindow::QueryWindow()
     const QWidget *tabOrder[] = {Text1[0], Text1[1], Text1[2], Text1[3],
                                  Command1, Command2, Command3, Command4};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]), const_cast<QWidget *>(tabOrder[i]));
+        QWidget::setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]),
+                             const_cast<QWidget *>(tabOrder[i]));
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -131,8 +140,10 @@ float QueryWindow::centredOffset(float screenExtent, float windowExtent)
 
 void QueryWindow::centre()
 {
-    toolkit::setOuterLeft(*this, centredOffset(toolkit::screenWidth(*this), toolkit::outerWidth(*this)));
-    toolkit::setOuterTop(*this, centredOffset(toolkit::screenHeight(*this), toolkit::outerHeight(*this)));
+    toolkit::setOuterLeft(*this,
+                          centredOffset(toolkit::screenWidth(*this), toolkit::outerWidth(*this)));
+    toolkit::setOuterTop(*this,
+                         centredOffset(toolkit::screenHeight(*this), toolkit::outerHeight(*this)));
 }
 
 void QueryWindow::Form_Load()
@@ -151,8 +162,14 @@ void QueryWindow::Form_Load()
     records::fillShenfenzheng(m_table);
 }
 
-void QueryWindow::chushi() { records::chushi(m_table); }
-void QueryWindow::chushi1() { records::chushi1(m_table); }
+void QueryWindow::chushi()
+{
+    records::chushi(m_table);
+}
+void QueryWindow::chushi1()
+{
+    records::chushi1(m_table);
+}
 
 void QueryWindow::Command3_Click()
 {
@@ -190,11 +207,23 @@ void QueryWindow::Command1_Click()
     Command3->show();
 }
 
-void QueryWindow::Command2_Click() { toolkit::endProgram(); }
-void QueryWindow::Form_Unload() { toolkit::endProgram(); }
+void QueryWindow::Command2_Click()
+{
+    toolkit::endProgram();
+}
+void QueryWindow::Form_Unload()
+{
+    toolkit::endProgram();
+}
 
-void QueryWindow::Timer1_Timer() { dockInstructionsWindow(*this); }
-void QueryWindow::Command4_Click() { toggleInstructionsWindow(); }
+void QueryWindow::Timer1_Timer()
+{
+    dockInstructionsWindow(*this);
+}
+void QueryWindow::Command4_Click()
+{
+    toggleInstructionsWindow();
+}
 
 void QueryWindow::closeEvent(QCloseEvent *event)
 {

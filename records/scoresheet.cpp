@@ -9,8 +9,7 @@ namespace records {
 
 SheetError::SheetError(int line, int column, const std::string &message)
     : std::runtime_error(message), m_line(line), m_column(column)
-{
-}
+{}
 
 namespace {
 
@@ -49,7 +48,10 @@ std::string toUtf8(std::u16string_view text)
     return out;
 }
 
-std::string quoted(std::u16string_view text) { return "\"" + toUtf8(text) + "\""; }
+std::string quoted(std::u16string_view text)
+{
+    return "\"" + toUtf8(text) + "\"";
+}
 
 // Excel on Chinese Windows saves "CSV" in GBK; tell that apart from random damage.
 bool looksLikeGbk(std::string_view bytes)
@@ -203,8 +205,7 @@ private:
                 }
             }
             if (m_i < m_text.size() && !isDelimiter(m_text[m_i]))
-                throw SheetError(m_at.line, m_at.column,
-                                 "text after the closing quote of a field");
+                throw SheetError(m_at.line, m_at.column, "text after the closing quote of a field");
             return f;
         }
         while (m_i < m_text.size() && !isDelimiter(m_text[m_i])) {
@@ -238,7 +239,10 @@ private:
     Position m_at;
 };
 
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool allDigits(std::u16string_view s)
 {
@@ -248,17 +252,20 @@ bool allDigits(std::u16string_view s)
     return true;
 }
 
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || c == 0xA0; }
+bool isSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == 0x3000 || c == 0xA0;
+}
 
 void checkForms(const SheetRow &row, std::vector<SheetWarning> &warnings)
 {
     auto warn = [&](std::string message) { warnings.push_back({row.line, std::move(message)}); };
 
-    const std::array<std::pair<std::u16string_view, const std::u16string *>, kColumnCount> cells =
-        {{{kTitles[0], &row.shenfenzheng},
-          {kTitles[1], &row.zhunkaozheng},
-          {kTitles[2], &row.xingming},
-          {kTitles[3], &row.chengji}}};
+    const std::array<std::pair<std::u16string_view, const std::u16string *>, kColumnCount> cells = {
+        {{kTitles[0], &row.shenfenzheng},
+         {kTitles[1], &row.zhunkaozheng},
+         {kTitles[2], &row.xingming},
+         {kTitles[3], &row.chengji}}};
     for (const auto &[title, text] : cells)
         if (isSpace(text->front()) || isSpace(text->back()))
             warn(toUtf8(title) + " " + quoted(*text) +
@@ -274,8 +281,8 @@ void checkForms(const SheetRow &row, std::vector<SheetWarning> &warnings)
              "can only be found with a lowercase x");
     } else if (const char expected = idCheckCharacter(std::u16string_view(id).substr(0, 17));
                id[17] != expected) {
-        warn("身份证号 " + quoted(id) + " has the check character " +
-             static_cast<char>(id[17]) + ", expected " + expected);
+        warn("身份证号 " + quoted(id) + " has the check character " + static_cast<char>(id[17]) +
+             ", expected " + expected);
     }
 
     if (row.zhunkaozheng.size() != 11 || !allDigits(row.zhunkaozheng))
@@ -311,7 +318,8 @@ ScoreSheet readScoreSheet(std::string_view bytes, std::size_t maxRows)
 
     const std::optional<Record> header = parser.next();
     if (!header)
-        throw SheetError(1, 0, "the file is empty: it needs a header row 身份证号,准考证号,姓名,成绩");
+        throw SheetError(1, 0,
+                         "the file is empty: it needs a header row 身份证号,准考证号,姓名,成绩");
 
     // fieldFor[k] is the index in SheetRow order of the file's k-th column.
     std::vector<std::size_t> fieldFor;
@@ -350,8 +358,8 @@ ScoreSheet readScoreSheet(std::string_view bytes, std::size_t maxRows)
                                  " candidates: the table holds no more rows");
         SheetRow row;
         row.line = record->line;
-        std::u16string *cells[kColumnCount] = {&row.shenfenzheng, &row.zhunkaozheng,
-                                               &row.xingming, &row.chengji};
+        std::u16string *cells[kColumnCount] = {&row.shenfenzheng, &row.zhunkaozheng, &row.xingming,
+                                               &row.chengji};
         for (std::size_t k = 0; k < kColumnCount; ++k) {
             Field &f = record->fields[k];
             if (f.text.empty())
@@ -368,12 +376,12 @@ ScoreSheet readScoreSheet(std::string_view bytes, std::size_t maxRows)
                                  std::to_string(pair.first->second));
         if (const auto id = ids.try_emplace(row.shenfenzheng, row.line); !id.second)
             throw SheetError(row.line, 0,
-                             "duplicate 身份证号 " + quoted(row.shenfenzheng) +
-                                 ": also on line " + std::to_string(id.first->second));
+                             "duplicate 身份证号 " + quoted(row.shenfenzheng) + ": also on line " +
+                                 std::to_string(id.first->second));
         if (const auto t = tickets.try_emplace(row.zhunkaozheng, row.line); !t.second)
             throw SheetError(row.line, 0,
-                             "duplicate 准考证号 " + quoted(row.zhunkaozheng) +
-                                 ": also on line " + std::to_string(t.first->second));
+                             "duplicate 准考证号 " + quoted(row.zhunkaozheng) + ": also on line " +
+                                 std::to_string(t.first->second));
         checkForms(row, sheet.warnings);
         sheet.rows.push_back(std::move(row));
     }

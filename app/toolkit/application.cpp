@@ -66,15 +66,17 @@ void noDisplayHandler(QtMsgType type, const QMessageLogContext &context, const Q
     if (platformFailure && type == QtWarningMsg &&
         message.contains(QLatin1String("could not connect to display")))
         return;
-    std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')),
-               stderr);
+    std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
     if (type == QtFatalMsg)
         std::abort();
 }
 
 } // namespace
 
-void installNoDisplayHandler() { qInstallMessageHandler(noDisplayHandler); }
+void installNoDisplayHandler()
+{
+    qInstallMessageHandler(noDisplayHandler);
+}
 
 void endProgram(int status)
 {

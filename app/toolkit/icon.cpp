@@ -32,6 +32,9 @@ QImage iconImage()
     return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }
 
-QIcon applicationIcon() { return QIcon(QPixmap::fromImage(iconImage())); }
+QIcon applicationIcon()
+{
+    return QIcon(QPixmap::fromImage(iconImage()));
+}
 
 } // namespace toolkit

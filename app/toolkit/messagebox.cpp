@@ -4,7 +4,10 @@
 
 namespace toolkit {
 
-QString applicationTitle() { return QStringLiteral("工程1"); }
+QString applicationTitle()
+{
+    return QStringLiteral("工程1");
+}
 
 void showMessage(QWidget *parent, const QString &prompt)
 {

@@ -17,11 +17,23 @@ int pixelsFromTwips(float twips)
     return static_cast<int>(pixels);
 }
 
-float twipsFromPixels(int pixels) { return float(pixels) * kTwipsPerPixel; }
+float twipsFromPixels(int pixels)
+{
+    return float(pixels) * kTwipsPerPixel;
+}
 
-float outerLeft(const QWidget &window) { return twipsFromPixels(window.frameGeometry().x()); }
-float outerTop(const QWidget &window) { return twipsFromPixels(window.frameGeometry().y()); }
-float outerWidth(const QWidget &window) { return twipsFromPixels(window.frameGeometry().width()); }
+float outerLeft(const QWidget &window)
+{
+    return twipsFromPixels(window.frameGeometry().x());
+}
+float outerTop(const QWidget &window)
+{
+    return twipsFromPixels(window.frameGeometry().y());
+}
+float outerWidth(const QWidget &window)
+{
+    return twipsFromPixels(window.frameGeometry().width());
+}
 float outerHeight(const QWidget &window)
 {
     return twipsFromPixels(window.frameGeometry().height());
@@ -57,7 +69,10 @@ static QRect screenGeometry(const QWidget &window)
     return screen->geometry();
 }
 
-float screenWidth(const QWidget &window) { return twipsFromPixels(screenGeometry(window).width()); }
+float screenWidth(const QWidget &window)
+{
+    return twipsFromPixels(screenGeometry(window).width());
+}
 float screenHeight(const QWidget &window)
 {
     return twipsFromPixels(screenGeometry(window).height());

@@ -8,8 +8,7 @@ namespace toolkit {
 // A program-wide reference to one window. The first use creates the window from its layout,
 // hidden, and runs its Form_Load before the use goes on; a window that was closed and deleted
 // is created afresh by the next use.
-template <class Window>
-class WindowRef
+template <class Window> class WindowRef
 {
 public:
     Window &get()

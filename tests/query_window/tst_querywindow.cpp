@@ -21,7 +21,10 @@ using toolkit::twipsRect;
 
 namespace {
 
-QString text(const std::u16string &s) { return QString::fromStdU16String(s); }
+QString text(const std::u16string &s)
+{
+    return QString::fromStdU16String(s);
+}
 
 // The compiled table, for numbers the tests type.
 const records::CandidateTable &table()
@@ -92,7 +95,10 @@ private:
     static QStringList visibleFocusOrder(QueryWindow &w);
 };
 
-void tst_QueryWindow::init() { QVERIFY(!Form1.isLoaded()); }
+void tst_QueryWindow::init()
+{
+    QVERIFY(!Form1.isLoaded());
+}
 
 void tst_QueryWindow::cleanup()
 {
@@ -149,7 +155,8 @@ ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ti
 void tst_QueryWindow::windowSettings()
 {
     QueryWindow &w = *Form1;
-    QCOMPARE(w.windowTitle(), QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩查询"));
+    QCOMPARE(w.windowTitle(),
+             QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩查询"));
     QCOMPARE(w.size(), twipsRect(0, 0, 9090, 5025).size());
     QCOMPARE(w.minimumSize(), w.maximumSize());
     const Qt::WindowFlags flags = w.windowFlags();
@@ -180,25 +187,41 @@ void tst_QueryWindow::controls_data()
     QTest::addColumn<bool>("red");
 
     const QString song = QStringLiteral("宋体"), hei = QStringLiteral("黑体");
-    QTest::newRow("Text1(0)") << "Text1(0)" << twipsRect(3480, 1320, 3615, 495) << "" << song << 24 << false << false;
-    QTest::newRow("Text1(1)") << "Text1(1)" << twipsRect(3480, 1920, 3615, 495) << "" << song << 24 << false << false;
-    QTest::newRow("Text1(2)") << "Text1(2)" << twipsRect(3480, 2520, 3615, 495) << "" << song << 24 << false << false;
-    QTest::newRow("Text1(3)") << "Text1(3)" << twipsRect(3480, 3120, 3615, 495) << "" << song << 24 << false << false;
-    QTest::newRow("Label1") << "Label1" << twipsRect(1560, 1320, 1815, 495) << "身份证号：" << song << 24 << false << false;
-    QTest::newRow("Label2") << "Label2" << twipsRect(1560, 1920, 1815, 495) << "准考证号：" << song << 24 << false << false;
-    QTest::newRow("Label3") << "Label3" << twipsRect(1560, 2520, 1815, 495) << "姓    名：" << song << 24 << false << false;
-    QTest::newRow("Label4") << "Label4" << twipsRect(1560, 3120, 1815, 495) << "成    绩：" << song << 24 << false << false;
-    QTest::newRow("Command1") << "Command1" << twipsRect(1680, 3960, 2295, 615) << "继续查询" << song << 24 << false << false;
-    QTest::newRow("Command2") << "Command2" << twipsRect(5040, 3960, 2295, 615) << "退    出" << song << 24 << false << false;
-    QTest::newRow("Command3") << "Command3" << twipsRect(2760, 2880, 3255, 615) << "确    定" << song << 24 << false << false;
-    QTest::newRow("Label5") << "Label5" << twipsRect(600, 360, 8295, 855)
-                            << "2022年下半年澄岭教育系统部分学校公开招聘教师                 笔试成绩查询"
-                            << hei << 24 << true << true;
-    QTest::newRow("Label6") << "Label6" << twipsRect(7200, 1320, 735, 375) << "*" << hei << 24 << true << true;
-    QTest::newRow("Label7") << "Label7" << twipsRect(7200, 1920, 735, 375) << "*" << hei << 24 << true << true;
+    QTest::newRow("Text1(0)") << "Text1(0)" << twipsRect(3480, 1320, 3615, 495) << "" << song << 24
+                              << false << false;
+    QTest::newRow("Text1(1)") << "Text1(1)" << twipsRect(3480, 1920, 3615, 495) << "" << song << 24
+                              << false << false;
+    QTest::newRow("Text1(2)") << "Text1(2)" << twipsRect(3480, 2520, 3615, 495) << "" << song << 24
+                              << false << false;
+    QTest::newRow("Text1(3)") << "Text1(3)" << twipsRect(3480, 3120, 3615, 495) << "" << song << 24
+                              << false << false;
+    QTest::newRow("Label1") << "Label1" << twipsRect(1560, 1320, 1815, 495) << "身份证号：" << song
+                            << 24 << false << false;
+    QTest::newRow("Label2") << "Label2" << twipsRect(1560, 1920, 1815, 495) << "准考证号：" << song
+                            << 24 << false << false;
+    QTest::newRow("Label3") << "Label3" << twipsRect(1560, 2520, 1815, 495) << "姓    名：" << song
+                            << 24 << false << false;
+    QTest::newRow("Label4") << "Label4" << twipsRect(1560, 3120, 1815, 495) << "成    绩：" << song
+                            << 24 << false << false;
+    QTest::newRow("Command1") << "Command1" << twipsRect(1680, 3960, 2295, 615) << "继续查询"
+                              << song << 24 << false << false;
+    QTest::newRow("Command2") << "Command2" << twipsRect(5040, 3960, 2295, 615) << "退    出"
+                              << song << 24 << false << false;
+    QTest::newRow("Command3") << "Command3" << twipsRect(2760, 2880, 3255, 615) << "确    定"
+                              << song << 24 << false << false;
+    QTest::newRow("Label5")
+        << "Label5" << twipsRect(600, 360, 8295, 855)
+        << "2022年下半年澄岭教育系统部分学校公开招聘教师                 笔试成绩查询" << hei << 24
+        << true << true;
+    QTest::newRow("Label6") << "Label6" << twipsRect(7200, 1320, 735, 375) << "*" << hei << 24
+                            << true << true;
+    QTest::newRow("Label7") << "Label7" << twipsRect(7200, 1920, 735, 375) << "*" << hei << 24
+                            << true << true;
     QTest::newRow("Label8") << "Label8" << twipsRect(3720, 4680, 5295, 375)
-                            << "澄岭事业单位公开招聘领导小组办公室制" << song << 19 << false << false;
-    QTest::newRow("Command4") << "Command4" << twipsRect(8760, 1560, 375, 1575) << "软件使用说明" << song << 16 << false << false;
+                            << "澄岭事业单位公开招聘领导小组办公室制" << song << 19 << false
+                            << false;
+    QTest::newRow("Command4") << "Command4" << twipsRect(8760, 1560, 375, 1575) << "软件使用说明"
+                              << song << 16 << false << false;
 }
 
 void tst_QueryWindow::controls()
@@ -225,7 +248,8 @@ void tst_QueryWindow::controls()
     QCOMPARE(control->font().family(), face);
     QCOMPARE(control->font().pixelSize(), pixelSize);
     QCOMPARE(control->font().bold(), bold);
-    QVERIFY(!control->font().italic() && !control->font().underline() && !control->font().strikeOut());
+    QVERIFY(!control->font().italic() && !control->font().underline() &&
+            !control->font().strikeOut());
     QCOMPARE(control->palette().color(QPalette::WindowText) == QColor(255, 0, 0), red);
     QVERIFY(control->isEnabled());
 
@@ -331,16 +355,17 @@ void tst_QueryWindow::centredOffset()
     QFETCH(float, window);
     QFETCH(float, offset);
     QCOMPARE(QueryWindow::centredOffset(screen, window), offset);
-    QVERIFY_THROWS_EXCEPTION(toolkit::ToolkitError,
-                             QueryWindow::centredOffset(std::numeric_limits<float>::infinity(), window));
+    QVERIFY_THROWS_EXCEPTION(
+        toolkit::ToolkitError,
+        QueryWindow::centredOffset(std::numeric_limits<float>::infinity(), window));
 }
 
 QStringList tst_QueryWindow::visibleFocusOrder(QueryWindow &w)
 {
-    const QMap<QWidget *, QString> names = {
-        {w.Text1[0], "Text1(0)"}, {w.Text1[1], "Text1(1)"}, {w.Text1[2], "Text1(2)"},
-        {w.Text1[3], "Text1(3)"}, {w.Command1, "Command1"}, {w.Command2, "Command2"},
-        {w.Command3, "Command3"}, {w.Command4, "Command4"}};
+    const QMap<QWidget *, QString> names = {{w.Text1[0], "Text1(0)"}, {w.Text1[1], "Text1(1)"},
+                                            {w.Text1[2], "Text1(2)"}, {w.Text1[3], "Text1(3)"},
+                                            {w.Command1, "Command1"}, {w.Command2, "Command2"},
+                                            {w.Command3, "Command3"}, {w.Command4, "Command4"}};
     QStringList order;
     w.Text1[0]->setFocus();
     for (int i = 0; i < 8; ++i) {
@@ -356,7 +381,8 @@ void tst_QueryWindow::tabOrder_data()
 {
     QTest::addColumn<bool>("resultState");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("input state") << false << QStringList{"Text1(0)", "Text1(1)", "Command3", "Command4"};
+    QTest::newRow("input state") << false
+                                 << QStringList{"Text1(0)", "Text1(1)", "Command3", "Command4"};
     QTest::newRow("result state") << true
                                   << QStringList{"Text1(0)", "Text1(1)", "Text1(2)", "Text1(3)",
                                                  "Command1", "Command2", "Command4"};
@@ -420,13 +446,16 @@ void tst_QueryWindow::queryFails_data()
     QString lowerX = text(table().shenfenzheng[x]);
     lowerX.back() = QLatin1Char('x');
 
-    QTest::newRow("both empty") << "" << "" << "button";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "button";
     QTest::newRow("right ID, another's ticket") << id1 << ticket2 << "button";
     QTest::newRow("another's ID, right ticket") << id2 << ticket1 << "escape";
     QTest::newRow("swapped boxes") << ticket1 << id1 << "close";
     QTest::newRow("lowercase x") << lowerX << text(table().zhunkaozheng[x]) << "button";
     QTest::newRow("leading space") << " " + id1 << ticket1 << "button";
-    QTest::newRow("trailing space on the ticket") << id1 << ticket1 + " " << "close";
+    QTest::newRow("trailing space on the ticket") << id1 << ticket1 + " "
+                                                  << "close";
 }
 
 void tst_QueryWindow::queryFails()

@@ -28,7 +28,10 @@ private:
     static void save(const QImage &image, const QString &name);
 };
 
-void tst_Screenshots::initTestCase() { QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR))); }
+void tst_Screenshots::initTestCase()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+}
 
 void tst_Screenshots::cleanup()
 {
