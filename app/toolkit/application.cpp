@@ -53,18 +53,20 @@ namespace {
 
 void noDisplayHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // Qt's own account of a missing display is a warning, another warning and an abort; say it
+    // once, plainly, instead.
     const bool platformFailure =
         QByteArray(context.category ? context.category : "").startsWith("qt.qpa") ||
         message.contains(QLatin1String("platform plugin"));
-    if (type == QtFatalMsg && platformFailure) {
-        std::fputs("No display could be opened, so the window cannot be shown; run the program "
-                   "on a desktop, or without one under a virtual display: xvfb-run -a "
-                   "<program>\n",
+    if (platformFailure && type == QtFatalMsg) {
+        std::fputs("No display could be opened, so the window cannot be shown: run the program "
+                   "on a desktop, or under a virtual display with xvfb-run -a score-query.\n",
                    stderr);
         std::_Exit(1);
     }
-    if (platformFailure && type == QtWarningMsg &&
-        message.contains(QLatin1String("could not connect to display")))
+    if (platformFailure &&
+        (message.contains(QLatin1String("could not connect to display")) ||
+         message.contains(QLatin1String("Could not load the Qt platform plugin"))))
         return;
     std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
     if (type == QtFatalMsg)

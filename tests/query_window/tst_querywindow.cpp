@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -87,6 +88,7 @@ private slots:
     void programEnds_data();
     void programEnds();
     void unhandledErrorIsReported();
+    void noDisplayIsSaidPlainly();
 
 private:
     QueryWindow &shownWindow();
@@ -573,6 +575,27 @@ void tst_QueryWindow::unhandledErrorIsReported()
     const QByteArray errors = child.readAllStandardError();
     QVERIFY2(errors.contains("unhandled error: invalid window coordinate"), errors.constData());
     QVERIFY(child.readAllStandardOutput().contains("visible windows: 0"));
+}
+
+void tst_QueryWindow::noDisplayIsSaidPlainly()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("close")});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    const QStringList lines =
+        QString::fromUtf8(child.readAllStandardError())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .filter(QRegularExpression(QStringLiteral("^(?!QStandardPaths)")));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("No display could be opened")),
+             qPrintable(lines.first()));
 }
 
 int main(int argc, char **argv)
