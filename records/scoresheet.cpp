@@ -131,7 +131,8 @@ std::u16string decodeUtf8(std::string_view bytes)
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
-        if (c == u'\n') {
+        // Lines as the parser counts them, so that a lone CR also ends one.
+        if (c == u'\n' || (c == u'\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
             ++at.line;
             at.column = 1;
         } else {
