@@ -27,9 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 # Nothing the program needs at run time is linked in: the message box's 确定 comes from
 # qtbase_zh_CN.qm, the window's faces from the font packages, and the platform plugins from
-# the Qt packages (on Debian 12 libqt6gui6 carries xcb itself, qt6-qpa-plugins the rest).
+# libqt6gui6, which carries the xcb platform plugin on Debian 12.
 set(runtime_packages
-    qt6-qpa-plugins
     qt6-translations-l10n
     fonts-arphic-uming
     fonts-wqy-zenhei
