@@ -1,6 +1,6 @@
 #include "app/toolkit/fonts.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 
 #include <cmath>
 
@@ -33,9 +33,25 @@ const QList<Substitute> &substitutes()
 
 } // namespace
 
+// The first face of an alias that this platform has. Asking by the alias itself would make
+// Qt sort every installed font for a name none of them has, once per alias and script: most
+// of the program's start-up time.
+static QString installedFace(const QString &face)
+{
+    for (const Substitute &s : substitutes()) {
+        if (s.alias != face)
+            continue;
+        const QStringList families = QFontDatabase::families();
+        for (const QString &candidate : s.faces)
+            if (families.contains(candidate))
+                return candidate;
+    }
+    return face;
+}
+
 QFont layoutFont(const QString &face, qreal points, int weight)
 {
-    QFont font(face);
+    QFont font(installedFace(face));
     font.setPixelSize(static_cast<int>(std::lround(points * 4 / 3)));
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(false);
@@ -52,13 +68,12 @@ void registerFontSubstitutes()
 
 QStringList fontProblems()
 {
+    const QStringList families = QFontDatabase::families();
     QStringList problems;
-    for (const Substitute &s : substitutes()) {
-        const QString resolved = QFontInfo(layoutFont(s.alias, 18)).family();
-        if (resolved != s.faces.first())
-            problems << QStringLiteral("%1 resolves to %2, not %3")
-                            .arg(s.alias, resolved, s.faces.first());
-    }
+    for (const Substitute &s : substitutes())
+        if (!families.contains(s.faces.first()))
+            problems << QStringLiteral("%1 should be shown in %2, which is not installed")
+                            .arg(s.alias, s.faces.first());
     return problems;
 }
 

@@ -151,7 +151,7 @@ void tst_InstructionsWindow::notes()
     QVERIFY(text.endsWith(QStringLiteral("。")));
     QCOMPARE(text.count(QStringLiteral("\r\n")), 4);
     QCOMPARE(form2.Label1->geometry(), twipsRect(360, 480, 3975, 4575));
-    QCOMPARE(form2.Label1->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(form2.Label1->font().family(), QStringLiteral("AR PL UMing CN"));
     QCOMPARE(form2.Label1->font().pixelSize(), 19);
 
     // Every character is laid out, inside the label's width and height.

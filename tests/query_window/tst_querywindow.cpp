@@ -166,7 +166,7 @@ void tst_QueryWindow::windowSettings()
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(w.font().family(), QStringLiteral("宋体"));
+    QCOMPARE(w.font().family(), QStringLiteral("AR PL UMing CN"));
     QCOMPARE(w.font().pixelSize(), 24);
 
     const QImage icon = w.windowIcon().pixmap(48, 48).toImage();
@@ -188,7 +188,9 @@ void tst_QueryWindow::controls_data()
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("red");
 
-    const QString song = QStringLiteral("宋体"), hei = QStringLiteral("黑体");
+    // The faces the layout's 宋体 and 黑体 are shown in here.
+    const QString song = QStringLiteral("AR PL UMing CN"),
+                  hei = QStringLiteral("WenQuanYi Zen Hei Mono");
     QTest::newRow("Text1(0)") << "Text1(0)" << twipsRect(3480, 1320, 3615, 495) << "" << song << 24
                               << false << false;
     QTest::newRow("Text1(1)") << "Text1(1)" << twipsRect(3480, 1920, 3615, 495) << "" << song << 24

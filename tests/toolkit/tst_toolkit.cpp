@@ -5,6 +5,7 @@
 #include "app/toolkit/twips.h"
 #include "common/modalbox.h"
 
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +32,13 @@ void tst_Toolkit::fontsResolveToTheIntendedFaces()
 {
     const QStringList problems = toolkit::fontProblems();
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QCOMPARE(QFontInfo(toolkit::layoutFont(QStringLiteral("宋体"), 18)).family(),
+             QStringLiteral("AR PL UMing CN"));
+    QCOMPARE(QFontInfo(toolkit::layoutFont(QStringLiteral("黑体"), 18, toolkit::kBold)).family(),
+             QStringLiteral("WenQuanYi Zen Hei Mono"));
+    // A face the platform lacks and has no substitute for is asked for as it stands.
+    QCOMPARE(toolkit::layoutFont(QStringLiteral("NoSuchFace"), 12).family(),
+             QStringLiteral("NoSuchFace"));
 
     // The four-space captions line up only if a space is half an ideograph.
     for (const QString &face : {QStringLiteral("宋体"), QStringLiteral("黑体")}) {
