@@ -184,9 +184,9 @@ void QueryWindow::Command3_Click()
     Command3->hide();
     Command2->show();
     Command1->show();
-    Text1[2]->setText(fromUtf16(m_table.cell(records::Column::xingming, *row)));
+    Text1[2]->setText(fromUtf16(records::xingmingOf(m_table, *row)));
     Text1[2]->show();
-    Text1[3]->setText(fromUtf16(m_table.cell(records::Column::chengji, *row)));
+    Text1[3]->setText(fromUtf16(records::chengjiOf(m_table, *row)));
     if (Text1[3]->text() == QStringLiteral("缺考"))
         Text1[3]->setText(QStringLiteral("0"));
     Text1[3]->show();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/candidatetable.h"
+#include "records/table.h"
 
 #include <QWidget>
 
@@ -56,6 +56,6 @@ private:
     void chushi();
     void chushi1();
 
-    records::CandidateTable m_table;
+    records::Table m_table;
     bool m_frameKnown = false;
 };

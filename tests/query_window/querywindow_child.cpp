@@ -6,6 +6,7 @@
 #include "app/toolkit/windowreferences.h"
 #include "app/toolkit/wrappedwidgets.h"
 #include "query_window/querywindow.h"
+#include "records/candidatetable.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -6,6 +6,7 @@
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "records/candidatetable.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -5,6 +5,7 @@
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "records/candidatetable.h"
 
 #include <QDir>
 #include <QLineEdit>

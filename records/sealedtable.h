@@ -1,0 +1,63 @@
+#pragma once
+
+#include "records/limits.h"
+#include "records/rowcount.h" // generated from the score sheet: kRowCount
+#include "records/sealing.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace records {
+
+static_assert(kRowCount >= 1 && kRowCount <= kMaxRows);
+
+// The candidate table with no candidate readable without both of their numbers: per row a
+// lookup tag and a sealed record, both from the pair. Only the row the last lookup found can
+// be read, and only until the next lookup.
+class SealedTable
+{
+public:
+    // The table's arrays; they are referred to, not copied, and must outlive the table.
+    void loadRecords(std::span<const unsigned char> records, std::size_t recordBytes);
+    void loadSalt(std::span<const unsigned char> salt);
+    void loadTags(std::span<const unsigned char> tags);
+
+    // The first row whose tag is the one the two texts give, exactly as typed. A found row
+    // whose record does not authenticate throws std::runtime_error, never gives a row.
+    std::optional<Row> chazhao(std::u16string_view shenfenzhengText,
+                               std::u16string_view zhunkaozhengText);
+
+    // Throws std::logic_error for any row but the one the last lookup found.
+    const std::u16string &xingming(Row row) const;
+    const std::u16string &chengji(Row row) const;
+
+private:
+    const sealing::Opened &found(Row row) const;
+
+    std::span<const unsigned char> m_records;
+    std::size_t m_recordBytes = 0;
+    std::span<const unsigned char> m_salt;
+    std::span<const unsigned char> m_tags;
+    std::optional<Row> m_foundRow;
+    sealing::Opened m_found;
+};
+
+// The compiled arrays, as sealgen writes them from the score sheet.
+struct SealedData
+{
+    std::span<const unsigned char> records;
+    std::size_t recordBytes = 0;
+    std::span<const unsigned char> salt;
+    std::span<const unsigned char> tags;
+};
+extern const SealedData kSealedData;
+
+// The fill in the plain table's order: chushi the names and scores, chushi1 and the ID-card
+// column what the lookup of both numbers needs.
+void chushi(SealedTable &table);           // the sealed records
+void chushi1(SealedTable &table);          // the salt
+void fillShenfenzheng(SealedTable &table); // the tags
+
+} // namespace records

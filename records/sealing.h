@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the table generator and the program must agree on to seal and open a record.
+namespace records::sealing {
+
+inline constexpr std::size_t kSaltBytes = 16;
+inline constexpr std::size_t kTagBytes = 32;
+inline constexpr std::size_t kKeyBytes = 32;
+inline constexpr std::size_t kNonceBytes = 24;
+inline constexpr std::size_t kMacBytes = 16;
+
+// Argon2id cost of one derivation, paid once per query and by an attacker once per guess: about
+// 40 ms where it was tuned. Single-lane, so more cores make no query faster.
+inline constexpr unsigned long long kOpsLimit = 3;
+inline constexpr std::size_t kMemLimit = std::size_t(32) << 20;
+
+using Salt = std::array<unsigned char, kSaltBytes>;
+using Tag = std::array<unsigned char, kTagBytes>;
+
+// The tag finds the row; the key opens it. Wiped when it goes out of scope.
+struct Secrets
+{
+    Tag tag{};
+    std::array<unsigned char, kKeyBytes> key{};
+
+    Secrets() = default;
+    Secrets(const Secrets &) = delete;
+    Secrets &operator=(const Secrets &) = delete;
+    ~Secrets();
+};
+
+// Both numbers exactly as typed, length-prefixed, so no two pairs share an input.
+// Throws std::runtime_error when the derivation fails, which is for want of memory.
+void derive(std::u16string_view shenfenzheng, std::u16string_view zhunkaozheng,
+            std::span<const unsigned char, kSaltBytes> salt, Secrets &out);
+
+// A sealed record: nonce, then the padded name and score encrypted, then the MAC. Every record
+// of a table has the same size, so the sizes give away no name's length.
+std::size_t recordBytes(std::size_t plainBytes);
+std::size_t plainBytes(std::u16string_view xingming, std::u16string_view chengji);
+
+void seal(std::u16string_view xingming, std::u16string_view chengji, std::size_t plainSize,
+          const Secrets &secrets, std::span<unsigned char> record);
+
+struct Opened
+{
+    std::u16string xingming;
+    std::u16string chengji;
+};
+
+// Throws std::runtime_error("sealed record failed authentication") for a record that was not
+// sealed with these secrets, or has been altered since.
+Opened open(std::span<const unsigned char> record, const Secrets &secrets);
+
+// The functions above call it themselves; call it before using libsodium directly. Safe to call
+// from several threads.
+void initialise();
+
+} // namespace records::sealing

@@ -1,0 +1,275 @@
+// The sealed table and its lookup, checked against the score sheet the build sealed into it
+// (read again here, so no value of the sheet is written into the test).
+
+#include "records/scoresheet.h"
+#include "records/sealedtable.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <set>
+#include <vector>
+
+using records::kRowCount;
+using records::Row;
+using records::SealedTable;
+namespace sealing = records::sealing;
+
+namespace {
+
+QString q(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString fullWidth(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            out += QChar(char16_t(0xFF10 + (c.unicode() - u'0')));
+        else if (c == u'X')
+            out += QChar(char16_t(0xFF38));
+        else
+            out += c;
+    }
+    return out;
+}
+
+int rowOrNone(const std::optional<Row> &row)
+{
+    return row ? *row : -1;
+}
+
+// A copy of the compiled arrays that a test may alter.
+struct SealedCopy
+{
+    std::vector<unsigned char> records{records::kSealedData.records.begin(),
+                                       records::kSealedData.records.end()};
+    std::vector<unsigned char> salt{records::kSealedData.salt.begin(),
+                                    records::kSealedData.salt.end()};
+    std::vector<unsigned char> tags{records::kSealedData.tags.begin(),
+                                    records::kSealedData.tags.end()};
+
+    unsigned char *record(Row row)
+    {
+        return records.data() + std::size_t(row - 1) * records::kSealedData.recordBytes;
+    }
+    void loadInto(SealedTable &table) const
+    {
+        table.loadRecords(records, records::kSealedData.recordBytes);
+        table.loadSalt(salt);
+        table.loadTags(tags);
+    }
+};
+
+} // namespace
+
+class tst_SealedTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void shapeMatchesSheet();
+    void lookup_data();
+    void lookup();
+    void rowsOpenToTheirSheetValues_data();
+    void rowsOpenToTheirSheetValues();
+    void onlyTheFoundRowCanBeRead();
+    void alteredRecordIsRefused_data();
+    void alteredRecordIsRefused();
+
+private:
+    const records::SheetRow &sheetRow(Row row) const { return m_sheet.rows[std::size_t(row - 1)]; }
+    QString id(Row row) const { return q(sheetRow(row).shenfenzheng); }
+    QString ticket(Row row) const { return q(sheetRow(row).zhunkaozheng); }
+
+    records::ScoreSheet m_sheet;
+    SealedTable m_table;
+};
+
+void tst_SealedTable::initTestCase()
+{
+    QFile file(QStringLiteral(CANDIDATE_SHEET));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    m_sheet =
+        records::readScoreSheet(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(std::size_t(kRowCount), m_sheet.rows.size());
+
+    records::chushi(m_table);
+    records::chushi1(m_table);
+    records::fillShenfenzheng(m_table);
+}
+
+void tst_SealedTable::shapeMatchesSheet()
+{
+    const records::SealedData &data = records::kSealedData;
+    QCOMPARE(data.salt.size(), sealing::kSaltBytes);
+    QCOMPARE(data.tags.size(), std::size_t(kRowCount) * sealing::kTagBytes);
+    QCOMPARE(data.records.size(), std::size_t(kRowCount) * data.recordBytes);
+
+    std::size_t longest = 0;
+    for (const records::SheetRow &row : m_sheet.rows)
+        longest = std::max(longest, sealing::plainBytes(row.xingming, row.chengji));
+    QCOMPARE(data.recordBytes, sealing::recordBytes(longest));
+
+    // A derivation that ignored its input, or the salt, would give rows the same tag.
+    std::set<std::vector<unsigned char>> tags;
+    for (std::size_t r = 0; r < std::size_t(kRowCount); ++r)
+        tags.emplace(data.tags.begin() + std::ptrdiff_t(r * sealing::kTagBytes),
+                     data.tags.begin() + std::ptrdiff_t((r + 1) * sealing::kTagBytes));
+    QCOMPARE(tags.size(), std::size_t(kRowCount));
+}
+
+void tst_SealedTable::lookup_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("ticket");
+    QTest::addColumn<int>("expected"); // -1: no row
+
+    const Row last = kRowCount;
+    const Row other = kRowCount >= 2 ? 2 : 1;
+    const int otherOrNone = other == 1 ? 1 : -1;
+
+    QTest::newRow("first row") << id(1) << ticket(1) << 1;
+    QTest::newRow("last row") << id(last) << ticket(last) << int(last);
+    QTest::newRow("ID with another row's ticket") << id(1) << ticket(other) << otherOrNone;
+    QTest::newRow("ticket with another row's ID") << id(other) << ticket(1) << otherOrNone;
+    QTest::newRow("boxes swapped") << ticket(1) << id(1) << -1;
+
+    for (Row row = 1; row <= kRowCount; ++row) {
+        if (!id(row).endsWith(u'X'))
+            continue;
+        QString lower = id(row);
+        lower.back() = u'x';
+        QTest::newRow("lowercase x for X") << lower << ticket(row) << -1;
+        QTest::newRow("X as stored") << id(row) << ticket(row) << int(row);
+        break;
+    }
+
+    QTest::newRow("leading space in ID") << u' ' + id(1) << ticket(1) << -1;
+    QTest::newRow("trailing space in ID") << id(1) + u' ' << ticket(1) << -1;
+    QTest::newRow("leading space in ticket") << id(1) << u' ' + ticket(1) << -1;
+    QTest::newRow("trailing space in ticket") << id(1) << ticket(1) + u' ' << -1;
+    QTest::newRow("full-width ID") << fullWidth(id(1)) << ticket(1) << -1;
+    QTest::newRow("full-width ticket") << id(1) << fullWidth(ticket(1)) << -1;
+    QTest::newRow("both empty") << QString() << QString() << -1;
+    // Where one text ends and the other starts is part of what is derived.
+    QTest::newRow("ticket's first digit moved onto the ID")
+        << id(1) + ticket(1).front() << ticket(1).mid(1) << -1;
+
+    constexpr qsizetype tenMillion = 10'000'000;
+    QTest::newRow("10 million characters of ID")
+        << id(1) + QString(tenMillion - id(1).size(), u'1') << ticket(1) << -1;
+    QTest::newRow("10 million characters of ticket")
+        << id(1) << ticket(1) + QString(tenMillion - ticket(1).size(), u'1') << -1;
+}
+
+void tst_SealedTable::lookup()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, ticket);
+    QFETCH(int, expected);
+
+    const std::optional<Row> row = m_table.chazhao(id.toStdU16String(), ticket.toStdU16String());
+    QCOMPARE(rowOrNone(row), expected);
+    if (row) {
+        QCOMPARE(q(m_table.xingming(*row)), q(sheetRow(*row).xingming));
+        QCOMPARE(q(m_table.chengji(*row)), q(sheetRow(*row).chengji));
+    }
+}
+
+// Every row of a small sheet, or rows spread over a large one: one derivation each.
+void tst_SealedTable::rowsOpenToTheirSheetValues_data()
+{
+    QTest::addColumn<int>("row");
+    constexpr int kSampled = 24;
+    std::set<int> rows;
+    if (kRowCount <= kSampled) {
+        for (int r = 1; r <= kRowCount; ++r)
+            rows.insert(r);
+    } else {
+        for (int i = 0; i < kSampled; ++i)
+            rows.insert(1 + i * (kRowCount - 1) / (kSampled - 1));
+    }
+    for (int r : rows)
+        QTest::addRow("row %d", r) << r;
+}
+
+void tst_SealedTable::rowsOpenToTheirSheetValues()
+{
+    QFETCH(int, row);
+    const records::SheetRow &expected = sheetRow(Row(row));
+    QCOMPARE(rowOrNone(m_table.chazhao(expected.shenfenzheng, expected.zhunkaozheng)), row);
+    QCOMPARE(q(m_table.xingming(Row(row))), q(expected.xingming));
+    QCOMPARE(q(m_table.chengji(Row(row))), q(expected.chengji));
+}
+
+void tst_SealedTable::onlyTheFoundRowCanBeRead()
+{
+    const Row last = kRowCount;
+    QCOMPARE(rowOrNone(m_table.chazhao(sheetRow(last).shenfenzheng, sheetRow(last).zhunkaozheng)),
+             int(last));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.xingming(1));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.chengji(Row(last + 1)));
+
+    // A miss forgets the row found before it.
+    QVERIFY(!m_table.chazhao(sheetRow(last).shenfenzheng, u""));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.xingming(last));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.chengji(last));
+}
+
+void tst_SealedTable::alteredRecordIsRefused_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("refused");
+    const int last = kRowCount;
+    QTest::newRow("untouched copy") << 1 << "none" << false;
+    QTest::newRow("a nonce byte") << 1 << "nonce" << true;
+    QTest::newRow("a byte of the sealed text") << last << "text" << true;
+    QTest::newRow("the last byte of the MAC") << last << "mac" << true;
+    if (kRowCount >= 2)
+        QTest::newRow("another row's record in its place") << 1 << "swap" << true;
+}
+
+void tst_SealedTable::alteredRecordIsRefused()
+{
+    QFETCH(int, row);
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
+
+    SealedCopy copy;
+    const std::size_t size = records::kSealedData.recordBytes;
+    unsigned char *record = copy.record(Row(row));
+    if (change == u"nonce")
+        record[3] ^= 0x01;
+    else if (change == u"text")
+        record[sealing::kNonceBytes] ^= 0x80;
+    else if (change == u"mac")
+        record[size - 1] ^= 0x01;
+    else if (change == u"swap")
+        std::copy_n(copy.record(Row(row == 1 ? 2 : 1)), size, record);
+
+    SealedTable table;
+    copy.loadInto(table);
+    const records::SheetRow &numbers = sheetRow(Row(row));
+    if (!refused) {
+        QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)), row);
+        QCOMPARE(q(table.xingming(Row(row))), q(numbers.xingming));
+        return;
+    }
+    try {
+        table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng);
+        QFAIL("the altered record was accepted");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QByteArray(e.what()), QByteArray("sealed record failed authentication"));
+    }
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, table.xingming(Row(row)));
+}
+
+QTEST_GUILESS_MAIN(tst_SealedTable)
+#include "tst_sealedtable.moc"

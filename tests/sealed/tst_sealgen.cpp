@@ -1,0 +1,170 @@
+// The sealed-table generator as the build runs it: it judges every sheet as the plain table's
+// generator does, leaves nothing behind for a bad one, and writes no plain value for a good one.
+
+#include "records/scoresheet.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+Run run(const char *program, const QString &sheet, const QString &outDir)
+{
+    QProcess process;
+    process.start(QString::fromUtf8(program), {sheet, outDir});
+    Run result;
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.errors = process.readAllStandardError();
+    return result;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QByteArray sheetOfRows(int rows)
+{
+    QByteArray out = "身份证号,准考证号,姓名,成绩\n";
+    for (int i = 1; i <= rows; ++i)
+        out += QStringLiteral("1101011990%1,2024%2,考生,60\n")
+                   .arg(i, 8, 10, QChar(u'0'))
+                   .arg(i, 7, 10, QChar(u'0'))
+                   .toUtf8();
+    return out;
+}
+
+QByteArray saltLine(const QByteArray &source)
+{
+    const qsizetype start = source.indexOf("kSalt[] = {");
+    return start < 0 ? QByteArray() : source.mid(start, source.indexOf('}', start) - start);
+}
+
+} // namespace
+
+class tst_SealGen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgesSheetsAsTheTableGeneratorDoes_data();
+    void judgesSheetsAsTheTableGeneratorDoes();
+    void saltIsFreshEachRun();
+};
+
+void tst_SealGen::judgesSheetsAsTheTableGeneratorDoes_data()
+{
+    QTest::addColumn<QString>("sheet");    // a fixture, or the name for the bytes below
+    QTest::addColumn<QByteArray>("bytes"); // written to a fresh file when not null
+
+    const QDir fixtures(QStringLiteral(FIXTURE_DIR));
+    for (const QString &name : fixtures.entryList({u"*.csv"_s}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(name)) << fixtures.filePath(name) << QByteArray();
+    QTest::newRow("no such file") << fixtures.filePath(u"no_such_sheet.csv"_s) << QByteArray();
+    QTest::newRow("stray byte") << u"stray.csv"_s
+                                << QByteArray("身份证号,准考证号,姓名,成绩\n"
+                                              "110101199001010015,20240000001,张\xFF三,78.5\n");
+    QTest::newRow("one row more than fits") << u"full.csv"_s << sheetOfRows(records::kMaxRows + 1);
+}
+
+void tst_SealGen::judgesSheetsAsTheTableGeneratorDoes()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    if (!bytes.isNull()) {
+        sheet = work.filePath(sheet);
+        QVERIFY(writeFile(sheet, bytes));
+    }
+    const QString plainOut = work.filePath(u"plain"_s);
+    const QString sealedOut = work.filePath(u"sealed"_s);
+    // A table from an earlier build, as the build folder would hold it.
+    QVERIFY(writeFile(sealedOut + u"/sealed_table.cpp"_s, "// stale table\n"));
+    QVERIFY(writeFile(sealedOut + u"/records/rowcount.h"_s, "// stale row count\n"));
+
+    const Run plain = run(TABLEGEN_PROGRAM, sheet, plainOut);
+    const Run sealed = run(SEALGEN_PROGRAM, sheet, sealedOut);
+    QVERIFY(plain.exitCode == 0 || plain.exitCode == 1);
+    QCOMPARE(sealed.exitCode, plain.exitCode);
+    QCOMPARE(QString::fromUtf8(sealed.errors), QString::fromUtf8(plain.errors));
+
+    if (sealed.exitCode != 0) {
+        QCOMPARE(filesUnder(sealedOut), QStringList());
+        return;
+    }
+    QCOMPARE(filesUnder(sealedOut), (QStringList{u"records/rowcount.h"_s, u"sealed_table.cpp"_s}));
+    static const QRegularExpression count(u"kRowCount = \\d+;"_s);
+    const QString plainCount = QString::fromUtf8(readFile(plainOut + u"/records/rowcount.h"_s));
+    const QString sealedCount = QString::fromUtf8(readFile(sealedOut + u"/records/rowcount.h"_s));
+    QVERIFY(count.match(plainCount).hasMatch());
+    QCOMPARE(count.match(sealedCount).captured(), count.match(plainCount).captured());
+
+    const QByteArray source = readFile(sealedOut + u"/sealed_table.cpp"_s);
+    const QByteArray sheetBytes = readFile(sheet);
+    const records::ScoreSheet rows = records::readScoreSheet(
+        std::string_view(sheetBytes.constData(), std::size_t(sheetBytes.size())));
+    for (const records::SheetRow &row : rows.rows)
+        for (const std::u16string *value : {&row.shenfenzheng, &row.zhunkaozheng, &row.xingming})
+            QVERIFY2(!source.contains(QString::fromStdU16String(*value).toUtf8()),
+                     qPrintable(QStringLiteral("line %1 is in the sealed source").arg(row.line)));
+}
+
+// Tags made under one build's salt say nothing about another build's.
+void tst_SealGen::saltIsFreshEachRun()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString sheet = QStringLiteral(FIXTURE_DIR "/good_reordered.csv");
+    QCOMPARE(run(SEALGEN_PROGRAM, sheet, work.filePath(u"a"_s)).exitCode, 0);
+    QCOMPARE(run(SEALGEN_PROGRAM, sheet, work.filePath(u"b"_s)).exitCode, 0);
+    const QByteArray a = readFile(work.filePath(u"a/sealed_table.cpp"_s));
+    const QByteArray b = readFile(work.filePath(u"b/sealed_table.cpp"_s));
+    QVERIFY(!saltLine(a).isEmpty());
+    QVERIFY(saltLine(a) != saltLine(b));
+    const auto tags = [](const QByteArray &source) {
+        const qsizetype start = source.indexOf("kTags[] = {");
+        return source.mid(start, source.indexOf('}', start) - start);
+    };
+    QVERIFY(tags(a).size() > 100);
+    QVERIFY(tags(a) != tags(b));
+    QCOMPARE(readFile(work.filePath(u"a/records/rowcount.h"_s)),
+             readFile(work.filePath(u"b/records/rowcount.h"_s)));
+}
+
+QTEST_GUILESS_MAIN(tst_SealGen)
+#include "tst_sealgen.moc"
