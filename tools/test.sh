@@ -21,3 +21,5 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 echo "== Tests of the sealed build"
 run_suite "$root/build-sealed" -DSEAL_RECORDS=ON
+echo "== Fuzzing, short pass"
+"$root/tools/fuzz.sh" --short
