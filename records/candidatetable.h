@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/limits.h"
-#include "records/rowcount.h" // generated from the score sheet: kRowCount
 
 #include <array>
 #include <optional>
@@ -9,8 +8,6 @@
 #include <string_view>
 
 namespace records {
-
-static_assert(kRowCount >= 1 && kRowCount <= kMaxRows);
 
 enum class Column { zhunkaozheng, xingming, shenfenzheng, chengji };
 

@@ -11,4 +11,8 @@ using Row = std::int16_t;
 inline constexpr Row kCapacity = 1881;
 inline constexpr Row kMaxRows = kCapacity - 1;
 
+// 1 to kMaxRows. Defined by the table's generated part, so the table's code is compiled once,
+// whatever sheet it is linked with.
+extern const Row kRowCount;
+
 } // namespace records

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/limits.h"
-#include "records/rowcount.h" // generated from the score sheet: kRowCount
 #include "records/sealing.h"
 
 #include <optional>
@@ -10,8 +9,6 @@
 #include <string_view>
 
 namespace records {
-
-static_assert(kRowCount >= 1 && kRowCount <= kMaxRows);
 
 // The candidate table with no candidate readable without both of their numbers: per row a
 // lookup tag and a sealed record, both from the pair. Only the row the last lookup found can

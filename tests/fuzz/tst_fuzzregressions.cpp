@@ -139,9 +139,9 @@ void tst_FuzzRegressions::checksCatchFaultyReader()
     QFETCH(int, reader);
     QFETCH(QString, complaint);
     const std::string_view sheet = "身份证号,准考证号,姓名,成绩\r\n"
-                                   "330521199607249141,20221174520,黄琴,87.4\r\n"
-                                   "330421199406178062,20221173330,杨逸静,84.2\r\n"
-                                   "330523199708086444,20221172108,潘岚丹,83.8";
+                                   "110101199001010015,20990000001,甲乙,87.4\r\n"
+                                   "110101199001010023,20990000002,丙丁戊,84.2\r\n"
+                                   "110101199001010031,20990000003,己庚辛,83.8";
     QVERIFY2(sheet.size() % 8 == 1, "the small row limit must cut this sheet");
     try {
         fuzzchecks::checkScoreSheet(sheet, faultyReaders[reader]);

@@ -4,6 +4,7 @@
 #include "records/scoresheet.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -52,8 +53,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // A table from an earlier build, as the build folder would hold it.
 bool plantStaleOutput(const QString &outDir)
 {
-    return writeFile(outDir + u"/candidates_fill.cpp"_s, "// stale table\n") &&
-           writeFile(outDir + u"/records/rowcount.h"_s, "// stale row count\n");
+    return writeFile(outDir + u"/candidates_fill.cpp"_s, "// stale table\n");
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
 }
 
 QByteArray readFile(const QString &path)
@@ -119,9 +129,10 @@ QByteArray generatedSheet(int rowCount)
     return bytes;
 }
 
-QString rowCountLine(int rows)
+bool definesRowCount(const QString &fillPath, int rows)
 {
-    return QStringLiteral("inline constexpr Row kRowCount = %1;").arg(rows);
+    const QStringList lines = QString::fromUtf8(readFile(fillPath)).split(u'\n');
+    return lines.count(QStringLiteral("const Row kRowCount = %1;").arg(rows)) == 1;
 }
 
 } // namespace
@@ -259,8 +270,7 @@ void tst_TableGen::rejectsBadSheet()
     for (const QString &text : doesNotSay)
         QVERIFY2(!message.contains(text), qPrintable(message));
 
-    QVERIFY(!QFile::exists(out + u"/candidates_fill.cpp"_s));
-    QVERIFY(!QFile::exists(out + u"/records/rowcount.h"_s));
+    QCOMPARE(filesUnder(out), QStringList());
 }
 
 void tst_TableGen::makesTableFromGoodSheet_data()
@@ -283,7 +293,8 @@ void tst_TableGen::makesTableFromGoodSheet()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.stderrLines, QStringList{});
 
-    QVERIFY(QString::fromUtf8(readFile(out + u"/records/rowcount.h"_s)).contains(rowCountLine(5)));
+    QCOMPARE(filesUnder(out), QStringList{u"candidates_fill.cpp"_s});
+    QVERIFY(definesRowCount(out + u"/candidates_fill.cpp"_s, 5));
     const QList<QStringList> rows = {
         {u"110101199001010015"_s, u"20240000001"_s, u"张三"_s, u"78.5"_s},
         {u"11010119900101004X"_s, u"20240000002"_s, u"李,四"_s, u"0"_s},
@@ -305,8 +316,8 @@ void tst_TableGen::acceptsAFullTable()
     const Run run = runTablegen(sheet, out);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(QString::fromUtf8(readFile(out + u"/records/rowcount.h"_s))
-                .contains(rowCountLine(records::kMaxRows)));
+    QCOMPARE(filesUnder(out), QStringList{u"candidates_fill.cpp"_s});
+    QVERIFY(definesRowCount(out + u"/candidates_fill.cpp"_s, records::kMaxRows));
     QCOMPARE(generatedCells(out + u"/candidates_fill.cpp"_s).size(), 4 * records::kMaxRows);
 }
 
@@ -352,7 +363,7 @@ void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
     QCOMPARE(here.size(), 1);
     QVERIFY2(here.front().contains(says), qPrintable(here.front()));
 
-    QVERIFY(QString::fromUtf8(readFile(out + u"/records/rowcount.h"_s)).contains(rowCountLine(6)));
+    QVERIFY(definesRowCount(out + u"/candidates_fill.cpp"_s, 6));
     const QStringList cells = generatedCells(out + u"/candidates_fill.cpp"_s);
     QCOMPARE(cells.size(), 24);
     QVERIFY2(cells.contains(cell), qPrintable(cells.join(u'\n')));

@@ -67,6 +67,16 @@ QByteArray sheetOfRows(int rows)
     return out;
 }
 
+// The definition of the row count, or nothing when the source has not exactly one.
+QString rowCountLine(const QByteArray &source)
+{
+    static const QRegularExpression count(u"^const Row kRowCount = \\d+;$"_s,
+                                          QRegularExpression::MultilineOption);
+    QRegularExpressionMatchIterator it = count.globalMatch(QString::fromUtf8(source));
+    const QString first = it.hasNext() ? it.next().captured() : QString();
+    return it.hasNext() ? QString() : first;
+}
+
 QByteArray saltLine(const QByteArray &source)
 {
     const qsizetype start = source.indexOf("kSalt[] = {");
@@ -115,7 +125,6 @@ void tst_SealGen::judgesSheetsAsTheTableGeneratorDoes()
     const QString sealedOut = work.filePath(u"sealed"_s);
     // A table from an earlier build, as the build folder would hold it.
     QVERIFY(writeFile(sealedOut + u"/sealed_table.cpp"_s, "// stale table\n"));
-    QVERIFY(writeFile(sealedOut + u"/records/rowcount.h"_s, "// stale row count\n"));
 
     const Run plain = run(TABLEGEN_PROGRAM, sheet, plainOut);
     const Run sealed = run(SEALGEN_PROGRAM, sheet, sealedOut);
@@ -127,14 +136,12 @@ void tst_SealGen::judgesSheetsAsTheTableGeneratorDoes()
         QCOMPARE(filesUnder(sealedOut), QStringList());
         return;
     }
-    QCOMPARE(filesUnder(sealedOut), (QStringList{u"records/rowcount.h"_s, u"sealed_table.cpp"_s}));
-    static const QRegularExpression count(u"kRowCount = \\d+;"_s);
-    const QString plainCount = QString::fromUtf8(readFile(plainOut + u"/records/rowcount.h"_s));
-    const QString sealedCount = QString::fromUtf8(readFile(sealedOut + u"/records/rowcount.h"_s));
-    QVERIFY(count.match(plainCount).hasMatch());
-    QCOMPARE(count.match(sealedCount).captured(), count.match(plainCount).captured());
-
+    QCOMPARE(filesUnder(sealedOut), QStringList{u"sealed_table.cpp"_s});
     const QByteArray source = readFile(sealedOut + u"/sealed_table.cpp"_s);
+    const QString plainCount = rowCountLine(readFile(plainOut + u"/candidates_fill.cpp"_s));
+    QVERIFY(!plainCount.isEmpty());
+    QCOMPARE(rowCountLine(source), plainCount);
+
     const QByteArray sheetBytes = readFile(sheet);
     const records::ScoreSheet rows = records::readScoreSheet(
         std::string_view(sheetBytes.constData(), std::size_t(sheetBytes.size())));
@@ -162,8 +169,8 @@ void tst_SealGen::saltIsFreshEachRun()
     };
     QVERIFY(tags(a).size() > 100);
     QVERIFY(tags(a) != tags(b));
-    QCOMPARE(readFile(work.filePath(u"a/records/rowcount.h"_s)),
-             readFile(work.filePath(u"b/records/rowcount.h"_s)));
+    QVERIFY(!rowCountLine(a).isEmpty());
+    QCOMPARE(rowCountLine(a), rowCountLine(b));
 }
 
 QTEST_GUILESS_MAIN(tst_SealGen)
