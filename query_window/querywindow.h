@@ -44,6 +44,9 @@ public:
     toolkit::WrappedButton *Command4 = nullptr;
     QTimer *Timer1 = nullptr;
 
+    // The filled table, for tests that need a row that no score sheet has.
+    records::Table &table() { return m_table; }
+
     // Centring, in single-precision twips: the difference halved, not rounded, not clamped.
     static float centredOffset(float screenExtent, float windowExtent);
 

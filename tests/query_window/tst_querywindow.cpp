@@ -82,6 +82,7 @@ private slots:
     void queryFindsCandidate();
     void queryFails_data();
     void queryFails();
+    void absentScoreShowsAsZero();
     void continueAfterEdits();
     void enterAndEscapePressNothing();
     void anyInputIsAnsweredAndLosesNothing_data();
@@ -483,6 +484,25 @@ void tst_QueryWindow::queryFails()
     QCOMPARE(w.Text1[1]->text(), QString());
     QVERIFY(w.Command3->isVisible());
     QVERIFY(!w.Text1[2]->isVisible() && !w.Command1->isVisible() && !w.Command2->isVisible());
+}
+
+void tst_QueryWindow::absentScoreShowsAsZero()
+{
+#ifdef RECORDS_SEALED
+    QSKIP("a sealed table cannot be given a row here");
+#else
+    QueryWindow &w = shownWindow();
+    w.table().chengji[1] = u"缺考";
+    w.table().chengji[2] = u"缺考 ";
+    query(text(table().shenfenzheng[1]), text(table().zhunkaozheng[1]));
+    QCOMPARE(w.Text1[3]->text(), QStringLiteral("0"));
+    QVERIFY(w.Text1[3]->isVisible());
+
+    // Only the exact text is replaced.
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    query(text(table().shenfenzheng[2]), text(table().zhunkaozheng[2]));
+    QCOMPARE(w.Text1[3]->text(), QStringLiteral("缺考 "));
+#endif
 }
 
 void tst_QueryWindow::continueAfterEdits()
