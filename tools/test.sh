@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the normal build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs the whole test suite: the normal build, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short pass of each fuzzer, and the
+# sealed build's tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
@@ -19,7 +20,7 @@ run_suite "$root/build-tests"
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
-echo "== Tests of the sealed build"
-run_suite "$root/build-sealed" -DSEAL_RECORDS=ON
 echo "== Fuzzing, short pass"
 "$root/tools/fuzz.sh" --short
+echo "== Tests of the sealed build"
+run_suite "$root/build-sealed" -DSEAL_RECORDS=ON
