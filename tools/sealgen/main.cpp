@@ -7,6 +7,7 @@
 
 #include "records/scoresheet.h"
 #include "records/sealing.h"
+#include "tools/generator/generator.h"
 
 #include <sodium.h>
 
@@ -141,24 +142,6 @@ std::string tableSource(const Sealed &sealed, std::size_t rows)
     return out.str();
 }
 
-void writeAtomically(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    const fs::path temporary = path.string() + ".tmp";
-    try {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + temporary.string());
-        out.close();
-        fs::rename(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,39 +150,9 @@ int main(int argc, char **argv)
         std::cerr << "usage: sealgen SHEET.csv OUTPUT_DIR\n";
         return 2;
     }
-    const std::string sheetPath = argv[1];
     const fs::path tablePath = fs::path(argv[2]) / "sealed_table.cpp";
-    const auto removeOutput = [&] {
-        std::error_code ignored;
-        fs::remove(tablePath, ignored);
-    };
-
-    try {
-        std::ifstream in(sheetPath, std::ios::binary);
-        if (!in)
-            throw records::SheetError(0, 0, "cannot open the file");
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-
-        const records::ScoreSheet sheet = records::readScoreSheet(bytes.str());
-        for (const records::SheetWarning &w : sheet.warnings)
-            std::cerr << sheetPath << ':' << w.line << ": warning: " << w.message << '\n';
-
+    return generator::run(argv[1], tablePath, [&](const records::ScoreSheet &sheet) {
         const Sealed sealed = seal(sheet.rows);
-        writeAtomically(tablePath, tableSource(sealed, sheet.rows.size()));
-        return 0;
-    } catch (const records::SheetError &e) {
-        removeOutput();
-        std::cerr << sheetPath;
-        if (e.line() > 0)
-            std::cerr << ':' << e.line();
-        if (e.column() > 0)
-            std::cerr << ':' << e.column();
-        std::cerr << ": error: " << e.what() << '\n';
-        return 1;
-    } catch (const std::exception &e) {
-        removeOutput();
-        std::cerr << sheetPath << ": error: " << e.what() << '\n';
-        return 1;
-    }
+        generator::writeAtomically(tablePath, tableSource(sealed, sheet.rows.size()));
+    });
 }

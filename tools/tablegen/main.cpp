@@ -4,6 +4,7 @@
 // cannot become a table, removes it and exits with status 1.
 
 #include "records/scoresheet.h"
+#include "tools/generator/generator.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -67,27 +68,6 @@ std::string fillSource(const std::vector<SheetRow> &rows)
     return out.str();
 }
 
-// Leaves the old file untouched when the text is the same, so nothing recompiles needlessly.
-void writeIfChanged(const fs::path &path, const std::string &text)
-{
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream old;
-        old << in.rdbuf();
-        if (in && old.str() == text)
-            return;
-    }
-    fs::create_directories(path.parent_path());
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + temporary.string());
-    }
-    fs::rename(temporary, path);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,36 +76,8 @@ int main(int argc, char **argv)
         std::cerr << "usage: tablegen SHEET.csv OUTPUT_DIR\n";
         return 2;
     }
-    const std::string sheetPath = argv[1];
     const fs::path fillPath = fs::path(argv[2]) / "candidates_fill.cpp";
-
-    try {
-        std::ifstream in(sheetPath, std::ios::binary);
-        if (!in)
-            throw records::SheetError(0, 0, "cannot open the file");
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-
-        const records::ScoreSheet sheet = records::readScoreSheet(bytes.str());
-        for (const records::SheetWarning &w : sheet.warnings)
-            std::cerr << sheetPath << ':' << w.line << ": warning: " << w.message << '\n';
-
-        writeIfChanged(fillPath, fillSource(sheet.rows));
-        return 0;
-    } catch (const records::SheetError &e) {
-        std::error_code ignored;
-        fs::remove(fillPath, ignored);
-        std::cerr << sheetPath;
-        if (e.line() > 0)
-            std::cerr << ':' << e.line();
-        if (e.column() > 0)
-            std::cerr << ':' << e.column();
-        std::cerr << ": error: " << e.what() << '\n';
-        return 1;
-    } catch (const std::exception &e) {
-        std::error_code ignored;
-        fs::remove(fillPath, ignored);
-        std::cerr << sheetPath << ": error: " << e.what() << '\n';
-        return 1;
-    }
+    return generator::run(argv[1], fillPath, [&](const records::ScoreSheet &sheet) {
+        generator::writeAtomically(fillPath, fillSource(sheet.rows), true);
+    });
 }
