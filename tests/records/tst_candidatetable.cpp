@@ -1,6 +1,7 @@
 // The compiled candidate table and its lookup, checked against the score sheet the build
 // compiled into it (read again here, so no value of the sheet is written into the test).
 
+#include "common/lookupcases.h"
 #include "records/candidatetable.h"
 #include "records/scoresheet.h"
 
@@ -12,6 +13,9 @@
 #include <map>
 #include <memory>
 
+using lookupcases::fullWidth;
+using lookupcases::q;
+using lookupcases::rowOrNone;
 using records::CandidateTable;
 using records::Column;
 using records::kCapacity;
@@ -53,35 +57,10 @@ const std::u16string &sheetCell(const records::SheetRow &row, Column column)
     return row.chengji;
 }
 
-QString q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 bool sameCells(const CandidateTable &a, const CandidateTable &b)
 {
     return a.zhunkaozheng == b.zhunkaozheng && a.xingming == b.xingming &&
            a.shenfenzheng == b.shenfenzheng && a.chengji == b.chengji;
-}
-
-// What a candidate might type instead of the digits: the full-width forms an IME gives.
-QString fullWidth(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() >= u'0' && c.unicode() <= u'9')
-            out += QChar(char16_t(0xFF10 + (c.unicode() - u'0')));
-        else if (c == u'X')
-            out += QChar(char16_t(0xFF38));
-        else
-            out += c;
-    }
-    return out;
-}
-
-int rowOrNone(const std::optional<Row> &row)
-{
-    return row ? *row : -1;
 }
 
 } // namespace
@@ -266,50 +245,8 @@ void tst_CandidateTable::idEndingInXIsStoredUppercase()
 
 void tst_CandidateTable::lookup_data()
 {
-    QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("ticket");
-    QTest::addColumn<int>("expected"); // -1: no row
-    QTest::addColumn<QString>("skip");
-
-    const auto id = [&](Row row) { return cell(Column::shenfenzheng, row); };
-    const auto ticket = [&](Row row) { return cell(Column::zhunkaozheng, row); };
-    const Row last = kRowCount;
-    const Row other = kRowCount >= 2 ? 2 : 1;
-    const QString none;
-
-    QTest::newRow("first row") << id(1) << ticket(1) << 1 << none;
-    QTest::newRow("last row") << id(last) << ticket(last) << int(last) << none;
-    QTest::newRow("ID with another row's ticket") << id(1) << ticket(other) << -1 << none;
-    QTest::newRow("ticket with another row's ID") << id(other) << ticket(1) << -1 << none;
-    QTest::newRow("boxes swapped") << ticket(1) << id(1) << -1 << none;
-
-    Row xRow = 0;
-    for (Row row = 1; row <= kRowCount && xRow == 0; ++row)
-        if (id(row).endsWith(u'X'))
-            xRow = row;
-    if (xRow != 0) {
-        QString lower = id(xRow);
-        lower.back() = u'x';
-        QTest::newRow("lowercase x for X") << lower << ticket(xRow) << -1 << none;
-        QTest::newRow("X as stored") << id(xRow) << ticket(xRow) << int(xRow) << none;
-    } else {
-        QTest::newRow("lowercase x for X")
-            << none << none << -1 << QStringLiteral("no ID-card number in the sheet ends in X");
-    }
-
-    QTest::newRow("leading space in ID") << u' ' + id(1) << ticket(1) << -1 << none;
-    QTest::newRow("trailing space in ID") << id(1) + u' ' << ticket(1) << -1 << none;
-    QTest::newRow("leading space in ticket") << id(1) << u' ' + ticket(1) << -1 << none;
-    QTest::newRow("trailing space in ticket") << id(1) << ticket(1) + u' ' << -1 << none;
-    QTest::newRow("full-width ID") << fullWidth(id(1)) << ticket(1) << -1 << none;
-    QTest::newRow("full-width ticket") << id(1) << fullWidth(ticket(1)) << -1 << none;
-    QTest::newRow("both empty") << none << none << -1 << none;
-
-    constexpr qsizetype tenMillion = 10'000'000;
-    const QString longId = id(1) + QString(tenMillion - id(1).size(), u'1');
-    const QString longTicket = ticket(1) + QString(tenMillion - ticket(1).size(), u'1');
-    QTest::newRow("10 million characters of ID") << longId << ticket(1) << -1 << none;
-    QTest::newRow("10 million characters of ticket") << id(1) << longTicket << -1 << none;
+    lookupcases::addLookupCases([&](Row row) { return cell(Column::shenfenzheng, row); },
+                                [&](Row row) { return cell(Column::zhunkaozheng, row); });
 }
 
 void tst_CandidateTable::lookup()
@@ -317,10 +254,6 @@ void tst_CandidateTable::lookup()
     QFETCH(QString, id);
     QFETCH(QString, ticket);
     QFETCH(int, expected);
-    QFETCH(QString, skip);
-    if (!skip.isEmpty())
-        QSKIP(qPrintable(skip));
-
     QCOMPARE(rowOrNone(m_table->chazhao(id.toStdU16String(), ticket.toStdU16String())), expected);
 }
 

@@ -1,6 +1,7 @@
 // The sealed table and its lookup, checked against the score sheet the build sealed into it
 // (read again here, so no value of the sheet is written into the test).
 
+#include "common/lookupcases.h"
 #include "records/scoresheet.h"
 #include "records/sealedtable.h"
 
@@ -10,36 +11,15 @@
 #include <set>
 #include <vector>
 
+using lookupcases::fullWidth;
+using lookupcases::q;
+using lookupcases::rowOrNone;
 using records::kRowCount;
 using records::Row;
 using records::SealedTable;
 namespace sealing = records::sealing;
 
 namespace {
-
-QString q(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString fullWidth(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() >= u'0' && c.unicode() <= u'9')
-            out += QChar(char16_t(0xFF10 + (c.unicode() - u'0')));
-        else if (c == u'X')
-            out += QChar(char16_t(0xFF38));
-        else
-            out += c;
-    }
-    return out;
-}
-
-int rowOrNone(const std::optional<Row> &row)
-{
-    return row ? *row : -1;
-}
 
 // A copy of the compiled arrays that a test may alter.
 struct SealedCopy
@@ -126,46 +106,8 @@ void tst_SealedTable::shapeMatchesSheet()
 
 void tst_SealedTable::lookup_data()
 {
-    QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("ticket");
-    QTest::addColumn<int>("expected"); // -1: no row
-
-    const Row last = kRowCount;
-    const Row other = kRowCount >= 2 ? 2 : 1;
-    const int otherOrNone = other == 1 ? 1 : -1;
-
-    QTest::newRow("first row") << id(1) << ticket(1) << 1;
-    QTest::newRow("last row") << id(last) << ticket(last) << int(last);
-    QTest::newRow("ID with another row's ticket") << id(1) << ticket(other) << otherOrNone;
-    QTest::newRow("ticket with another row's ID") << id(other) << ticket(1) << otherOrNone;
-    QTest::newRow("boxes swapped") << ticket(1) << id(1) << -1;
-
-    for (Row row = 1; row <= kRowCount; ++row) {
-        if (!id(row).endsWith(u'X'))
-            continue;
-        QString lower = id(row);
-        lower.back() = u'x';
-        QTest::newRow("lowercase x for X") << lower << ticket(row) << -1;
-        QTest::newRow("X as stored") << id(row) << ticket(row) << int(row);
-        break;
-    }
-
-    QTest::newRow("leading space in ID") << u' ' + id(1) << ticket(1) << -1;
-    QTest::newRow("trailing space in ID") << id(1) + u' ' << ticket(1) << -1;
-    QTest::newRow("leading space in ticket") << id(1) << u' ' + ticket(1) << -1;
-    QTest::newRow("trailing space in ticket") << id(1) << ticket(1) + u' ' << -1;
-    QTest::newRow("full-width ID") << fullWidth(id(1)) << ticket(1) << -1;
-    QTest::newRow("full-width ticket") << id(1) << fullWidth(ticket(1)) << -1;
-    QTest::newRow("both empty") << QString() << QString() << -1;
-    // Where one text ends and the other starts is part of what is derived.
-    QTest::newRow("ticket's first digit moved onto the ID")
-        << id(1) + ticket(1).front() << ticket(1).mid(1) << -1;
-
-    constexpr qsizetype tenMillion = 10'000'000;
-    QTest::newRow("10 million characters of ID")
-        << id(1) + QString(tenMillion - id(1).size(), u'1') << ticket(1) << -1;
-    QTest::newRow("10 million characters of ticket")
-        << id(1) << ticket(1) + QString(tenMillion - ticket(1).size(), u'1') << -1;
+    lookupcases::addLookupCases([&](Row row) { return id(row); },
+                                [&](Row row) { return ticket(row); });
 }
 
 void tst_SealedTable::lookup()
