@@ -1,6 +1,7 @@
 // The table generator as the build runs it: what it makes of good sheets, what it says about
 // bad ones, and that a bad sheet never leaves an old table behind to be compiled.
 
+#include "common/files.h"
 #include "records/scoresheet.h"
 
 #include <QDir>
@@ -43,33 +44,10 @@ Run runTablegen(const QString &sheet, const QString &outDir)
     return run;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // A table from an earlier build, as the build folder would hold it.
 bool plantStaleOutput(const QString &outDir)
 {
     return writeFile(outDir + u"/candidates_fill.cpp"_s, "// stale table\n");
-}
-
-QStringList filesUnder(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The generated assignments as "column[row]=value" with the literal's escapes undone, so the

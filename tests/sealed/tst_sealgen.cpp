@@ -1,6 +1,7 @@
 // The sealed-table generator as the build runs it: it judges every sheet as the plain table's
 // generator does, leaves nothing behind for a bad one, and writes no plain value for a good one.
 
+#include "common/files.h"
 #include "records/scoresheet.h"
 
 #include <QDir>
@@ -31,29 +32,6 @@ Run run(const char *program, const QString &sheet, const QString &outDir)
     result.exitCode = process.exitCode();
     result.errors = process.readAllStandardError();
     return result;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesUnder(const QString &dir)
-{
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(dir).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 QByteArray sheetOfRows(int rows)
