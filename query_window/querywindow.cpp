@@ -112,11 +112,10 @@ QueryWindow::QueryWindow()
     Label3->setBuddy(Text1[2]);
     Label4->setBuddy(Text1[3]);
 
-    const QWidget *tabOrder[] = {Text1[0], Text1[1], Text1[2], Text1[3],
+    QWidget *const tabOrder[] = {Text1[0], Text1[1], Text1[2], Text1[3],
                                  Command1, Command2, Command3, Command4};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]),
-                             const_cast<QWidget *>(tabOrder[i]));
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -149,14 +148,7 @@ void QueryWindow::centre()
 void QueryWindow::Form_Load()
 {
     centre();
-    for (QLineEdit *box : Text1)
-        box->setText(QString());
-    Text1[2]->hide();
-    Text1[3]->hide();
-    Label3->hide();
-    Label4->hide();
-    Command1->hide();
-    Command2->hide();
+    emptyBoxesAndHideResult();
     chushi();
     chushi1();
     records::fillShenfenzheng(m_table);
@@ -196,6 +188,12 @@ void QueryWindow::Command3_Click()
 
 void QueryWindow::Command1_Click()
 {
+    emptyBoxesAndHideResult();
+    Command3->show();
+}
+
+void QueryWindow::emptyBoxesAndHideResult()
+{
     for (QLineEdit *box : Text1)
         box->setText(QString());
     Text1[2]->hide();
@@ -204,7 +202,6 @@ void QueryWindow::Command1_Click()
     Label4->hide();
     Command1->hide();
     Command2->hide();
-    Command3->show();
 }
 
 void QueryWindow::Command2_Click()

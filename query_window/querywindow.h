@@ -56,6 +56,7 @@ protected:
 
 private:
     void centre();
+    void emptyBoxesAndHideResult();
     void chushi();
     void chushi1();
 
