@@ -22,14 +22,25 @@ const CandidateTable::Cells &columnCells(const CandidateTable &table, Column col
     return table.chengji;
 }
 
+[[noreturn]] void throwOutOfRange(Row row)
+{
+    throw std::out_of_range("candidate table: row " + std::to_string(row) + " is outside 0 to " +
+                            std::to_string(kCapacity - 1));
+}
+
+// Every read is tested against the capacity; the test is kept small so the scan stays cheap.
+inline const std::u16string &checkedCell(const CandidateTable::Cells &cells, Row row)
+{
+    if (row < 0 || row >= kCapacity) [[unlikely]]
+        throwOutOfRange(row);
+    return cells[static_cast<std::size_t>(row)];
+}
+
 } // namespace
 
 const std::u16string &CandidateTable::cell(Column column, Row row) const
 {
-    if (row < 0 || row >= kCapacity)
-        throw std::out_of_range("candidate table: row " + std::to_string(row) +
-                                " is outside 0 to " + std::to_string(kCapacity - 1));
-    return columnCells(*this, column)[static_cast<std::size_t>(row)];
+    return checkedCell(columnCells(*this, column), row);
 }
 
 std::optional<Row> CandidateTable::chazhao(std::u16string_view shenfenzhengText,
@@ -37,8 +48,8 @@ std::optional<Row> CandidateTable::chazhao(std::u16string_view shenfenzhengText,
 {
     for (Row position = 1; position <= kRowCount; ++position) {
         // Both comparisons for every row, so a query costs the same whichever number is wrong.
-        const bool idMatches = cell(Column::shenfenzheng, position) == shenfenzhengText;
-        const bool ticketMatches = cell(Column::zhunkaozheng, position) == zhunkaozhengText;
+        const bool idMatches = checkedCell(shenfenzheng, position) == shenfenzhengText;
+        const bool ticketMatches = checkedCell(zhunkaozheng, position) == zhunkaozhengText;
         if (idMatches && ticketMatches)
             return position;
     }
