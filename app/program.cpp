@@ -1,10 +1,10 @@
 #include "app/program.h"
 
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/windowreferences.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/windowreferences.h"
 
 int runProgram(int argc, char **argv, const std::function<void()> &started)
 {

@@ -1,11 +1,11 @@
 #include "instructions_window/instructionswindow.h"
 
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/platform.h"
-#include "app/toolkit/twips.h"
-#include "app/toolkit/windowreferences.h"
-#include "app/toolkit/wrappedwidgets.h"
 #include "instructions_window/contactphone.h"
+#include "toolkit/fonts.h"
+#include "toolkit/platform.h"
+#include "toolkit/twips.h"
+#include "toolkit/windowreferences.h"
+#include "toolkit/wrappedwidgets.h"
 
 using namespace toolkit;
 

@@ -1,12 +1,12 @@
 #include "query_window/querywindow.h"
 
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/icon.h"
-#include "app/toolkit/messagebox.h"
-#include "app/toolkit/twips.h"
-#include "app/toolkit/wrappedwidgets.h"
 #include "instructions_window/instructionswindow.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/icon.h"
+#include "toolkit/messagebox.h"
+#include "toolkit/twips.h"
+#include "toolkit/wrappedwidgets.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // and painted once.
 
 #include "app/program.h"
-#include "app/toolkit/windowreferences.h"
 #include "firstpaintexit.h"
+#include "toolkit/windowreferences.h"
 
 #include <QWidget>
 

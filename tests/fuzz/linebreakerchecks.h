@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/toolkit/linebreaker.h"
 #include "checks.h"
+#include "toolkit/linebreaker.h"
 
 #include <QFont>
 #include <QFontMetricsF>

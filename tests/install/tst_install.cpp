@@ -1,7 +1,7 @@
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/windowreferences.h"
 #include "query_window/querywindow.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/windowreferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/twips.h"
-#include "app/toolkit/windowreferences.h"
-#include "app/toolkit/wrappedwidgets.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/twips.h"
+#include "toolkit/windowreferences.h"
+#include "toolkit/wrappedwidgets.h"
 
 #include <QLineEdit>
 #include <QTest>

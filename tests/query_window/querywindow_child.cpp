@@ -2,11 +2,11 @@
 // stdout how many windows were still visible.
 
 #include "app/program.h"
-#include "app/toolkit/twips.h"
-#include "app/toolkit/windowreferences.h"
-#include "app/toolkit/wrappedwidgets.h"
 #include "query_window/querywindow.h"
 #include "records/candidatetable.h"
+#include "toolkit/twips.h"
+#include "toolkit/windowreferences.h"
+#include "toolkit/wrappedwidgets.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/twips.h"
-#include "app/toolkit/windowreferences.h"
-#include "app/toolkit/wrappedwidgets.h"
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
 #include "records/candidatetable.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/twips.h"
+#include "toolkit/windowreferences.h"
+#include "toolkit/wrappedwidgets.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

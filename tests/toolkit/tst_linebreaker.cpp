@@ -1,5 +1,5 @@
-#include "app/toolkit/linebreaker.h"
-#include "app/toolkit/wrappedwidgets.h"
+#include "toolkit/linebreaker.h"
+#include "toolkit/wrappedwidgets.h"
 
 #include <QDialog>
 #include <QFontInfo>

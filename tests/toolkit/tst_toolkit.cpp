@@ -1,9 +1,9 @@
-#include "app/toolkit/application.h"
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/icon.h"
-#include "app/toolkit/messagebox.h"
-#include "app/toolkit/twips.h"
 #include "common/modalbox.h"
+#include "toolkit/application.h"
+#include "toolkit/fonts.h"
+#include "toolkit/icon.h"
+#include "toolkit/messagebox.h"
+#include "toolkit/twips.h"
 
 #include <QFontInfo>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 // gives the query window its icon.
 // Usage: writeicon OUTPUT.png  (needs a platform plugin; the build runs it offscreen)
 
-#include "app/toolkit/fonts.h"
-#include "app/toolkit/icon.h"
+#include "toolkit/fonts.h"
+#include "toolkit/icon.h"
 
 #include <QGuiApplication>
 #include <QImageWriter>

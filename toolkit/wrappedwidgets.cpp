@@ -1,6 +1,6 @@
-#include "app/toolkit/wrappedwidgets.h"
+#include "toolkit/wrappedwidgets.h"
 
-#include "app/toolkit/linebreaker.h"
+#include "toolkit/linebreaker.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

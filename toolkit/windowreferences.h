@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/toolkit/windowref.h"
+#include "toolkit/windowref.h"
 
 class QueryWindow;
 class InstructionsWindow;

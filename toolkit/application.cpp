@@ -1,6 +1,6 @@
-#include "app/toolkit/application.h"
+#include "toolkit/application.h"
 
-#include "app/toolkit/messagebox.h"
+#include "toolkit/messagebox.h"
 
 #include <QLibraryInfo>
 #include <QMessageBox>

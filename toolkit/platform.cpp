@@ -1,4 +1,4 @@
-#include "app/toolkit/platform.h"
+#include "toolkit/platform.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/toolkit/fonts.h"
+#include "toolkit/fonts.h"
 
 #include <QFontDatabase>
 

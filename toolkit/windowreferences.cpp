@@ -1,4 +1,4 @@
-#include "app/toolkit/windowreferences.h"
+#include "toolkit/windowreferences.h"
 
 toolkit::WindowRef<QueryWindow> Form1;
 toolkit::WindowRef<InstructionsWindow> Form2;

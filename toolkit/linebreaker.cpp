@@ -1,4 +1,4 @@
-#include "app/toolkit/linebreaker.h"
+#include "toolkit/linebreaker.h"
 
 #include <QHash>
 

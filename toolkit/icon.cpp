@@ -1,6 +1,6 @@
-#include "app/toolkit/icon.h"
+#include "toolkit/icon.h"
 
-#include "app/toolkit/fonts.h"
+#include "toolkit/fonts.h"
 
 #include <QPainter>
 
