@@ -6,7 +6,8 @@
 #include "toolkit/fonts.h"
 #include "toolkit/windowreferences.h"
 
-int runProgram(int argc, char **argv, const std::function<void()> &started)
+int runProgram(int argc, char **argv, const std::function<void()> &started,
+               const std::function<void()> &loading)
 {
     toolkit::installNoDisplayHandler();
     toolkit::registerFontSubstitutes();
@@ -14,11 +15,18 @@ int runProgram(int argc, char **argv, const std::function<void()> &started)
     for (const QString &problem : toolkit::fontProblems())
         qWarning("font substitute missing: %s", qPrintable(problem));
 
-    // Form_Load has run, and the table is filled, before the window is first shown.
-    Form1->show();
-    if (started)
-        started();
-    const int status = application.exec();
+    // Form_Load has run, and the table is filled, before the window is first shown. It runs
+    // before the event loop, so its errors are caught here rather than by the loop.
+    int status = 1;
+    if (application.runReported([&loading] {
+            if (loading)
+                loading();
+            Form1->show();
+        })) {
+        if (started)
+            started();
+        status = application.exec();
+    }
 
     Form2.unload();
     Form1.unload();

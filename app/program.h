@@ -3,5 +3,7 @@
 #include <functional>
 
 // Starts the window toolkit, opens the query window and runs until the program ends.
-// started runs once the query window is shown; the program itself passes nothing.
-int runProgram(int argc, char **argv, const std::function<void()> &started = {});
+// For tests: loading runs as the first step of opening the query window, started once it is
+// shown; the program itself passes neither.
+int runProgram(int argc, char **argv, const std::function<void()> &started = {},
+               const std::function<void()> &loading = {});

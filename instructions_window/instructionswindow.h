@@ -10,6 +10,8 @@ class WrappedLabel;
 // no taskbar button: it moves, shows and hides only as the query window says.
 class InstructionsWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
     InstructionsWindow();
 

@@ -5,6 +5,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/icon.h"
 #include "toolkit/messagebox.h"
+#include "toolkit/textbox.h"
 #include "toolkit/twips.h"
 #include "toolkit/wrappedwidgets.h"
 
@@ -53,8 +54,6 @@ toolkit::WrappedButton *makeButton(QWidget *parent, const QString &caption, QRec
     auto *button = new toolkit::WrappedButton(caption, parent);
     button->setGeometry(rect);
     button->setFont(font);
-    button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 
@@ -74,7 +73,7 @@ QueryWindow::QueryWindow()
     // Created in tab order, which is also the order Tab moves the focus in.
     const int textTops[4] = {1320, 1920, 2520, 3120};
     for (int i = 0; i < 4; ++i) {
-        auto *box = new QLineEdit(this);
+        auto *box = new toolkit::TextBox(this);
         box->setGeometry(twipsRect(3480, textTops[i], 3615, 495));
         box->setMaxLength(std::numeric_limits<int>::max());
         Text1[i] = box;
@@ -106,11 +105,14 @@ QueryWindow::QueryWindow()
     Command4 = makeButton(this, QStringLiteral("软件使用说明"), twipsRect(8760, 1560, 375, 1575),
                           toolkit::layoutFont(kSong, 12));
 
-    // Each box is announced by its label; no access keys are added.
+    // Each box is announced by its label; no access keys are added. The red asterisks mean
+    // required, which a screen reader learns from the boxes themselves.
     Label1->setBuddy(Text1[0]);
     Label2->setBuddy(Text1[1]);
     Label3->setBuddy(Text1[2]);
     Label4->setBuddy(Text1[3]);
+    Text1[0]->setAccessibleDescription(QStringLiteral("必填"));
+    Text1[1]->setAccessibleDescription(QStringLiteral("必填"));
 
     QWidget *const tabOrder[] = {Text1[0], Text1[1], Text1[2], Text1[3],
                                  Command1, Command2, Command3, Command4};

@@ -17,6 +17,8 @@ class WrappedLabel;
 // Form1, the start-up window: two numbers in, a name and a score out.
 class QueryWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
     QueryWindow();
 

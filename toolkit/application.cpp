@@ -1,15 +1,38 @@
 #include "toolkit/application.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/messagebox.h"
+#include "toolkit/twips.h"
 
+#include <QAccessible>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string>
 
 namespace toolkit {
+
+namespace {
+
+// The box's detail line: what went wrong, in the user's words.
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ToolkitError &) {
+        return QStringLiteral("窗口操作失败。");
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("内存不足。");
+    } catch (...) {
+        return QStringLiteral("程序内部错误。");
+    }
+}
+
+} // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -22,29 +45,49 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+
+    QAccessible::installFactory(windowAccessible);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        reportUnhandledError(e.what());
     } catch (...) {
-        reportUnhandledError("unknown error");
+        reportUnhandledError(std::current_exception());
     }
     return false;
 }
 
-void Application::reportUnhandledError(const char *what)
+bool Application::runReported(const std::function<void()> &code)
+{
+    try {
+        code();
+        return true;
+    } catch (...) {
+        reportUnhandledError(std::current_exception());
+    }
+    return false;
+}
+
+void Application::reportUnhandledError(const std::exception_ptr &error)
 {
     if (m_reporting)
         return;
     m_reporting = true;
-    std::fprintf(stderr, "%s: unhandled error: %s\n", qPrintable(applicationTitle()), what);
+    // The technical account is for whoever runs it from a terminal; the box speaks Chinese.
+    std::string what = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s: unhandled error: %s\n", qPrintable(applicationTitle()), what.c_str());
     QMessageBox box(QMessageBox::Critical, applicationTitle(),
-                    QStringLiteral("程序出错，即将退出：\n%1").arg(QString::fromUtf8(what)),
-                    QMessageBox::Ok, activeWindow());
+                    QStringLiteral("程序出错，即将退出：\n") + describe(error), QMessageBox::Ok,
+                    activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     endProgram(1);
 }

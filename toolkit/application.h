@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <exception>
+#include <functional>
 
 namespace toolkit {
 
@@ -15,8 +16,12 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Runs code outside the event loop, such as the start-up window's load, with the same
+    // report; false when it failed, and the program is then to end with status 1.
+    bool runReported(const std::function<void()> &code);
+
 private:
-    void reportUnhandledError(const char *what);
+    void reportUnhandledError(const std::exception_ptr &error);
 
     bool m_reporting = false;
 };

@@ -62,8 +62,9 @@ WrappedButton::WrappedButton(QWidget *parent) : WrappedButton(QString(), parent)
 
 WrappedButton::WrappedButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
 {
-    setAutoDefault(false);
-    setDefault(false);
+    // Enter presses the focused button, as Space does. Outside a dialog that makes no button
+    // the default: Enter typed into a text box presses none.
+    setAutoDefault(true);
 }
 
 QRectF WrappedButton::captionRect(const QStyleOptionButton &option) const

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,4 +27,22 @@ inline void whenModalBoxOpens(std::function<void(QWidget *)> handle)
             handle(box);
     });
     poll->start(10);
+}
+
+// Runs `action`, which should open no modal box. A box that opens all the same is closed at
+// once, so the test goes on to fail instead of waiting for a click; returns what each said.
+inline QStringList closingUnexpectedBoxes(const std::function<void()> &action)
+{
+    QStringList said;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&said] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            const auto *message = qobject_cast<QMessageBox *>(box);
+            said << (message ? message->text() : box->windowTitle());
+            box->close();
+        }
+    });
+    poll.start(10);
+    action();
+    return said;
 }

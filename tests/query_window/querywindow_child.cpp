@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -19,12 +20,17 @@
 
 namespace {
 
+// Says on stdout what each box said, its lines joined by |, and closes it.
 void closeModalBoxesAsTheyOpen()
 {
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, qApp, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            box->close();
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        if (const auto *message = qobject_cast<QMessageBox *>(box))
+            std::printf("box: %s\n", qPrintable(message->text().replace(u'\n', u'|')));
+        box->close();
     });
     timer->start(20);
 }
@@ -43,7 +49,13 @@ void reportVisibleWindows()
 int main(int argc, char **argv)
 {
     const char *scenario = argc > 1 ? argv[1] : "";
-    return runProgram(argc, argv, [scenario] {
+    const auto loading = [scenario] {
+        if (std::strcmp(scenario, "error-at-start") == 0) {
+            closeModalBoxesAsTheyOpen();
+            toolkit::setOuterLeft(*Form1, std::numeric_limits<float>::infinity());
+        }
+    };
+    const auto started = [scenario] {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, reportVisibleWindows);
         QTimer::singleShot(100, Form1.existing(), [scenario] {
             QueryWindow &form1 = *Form1;
@@ -65,5 +77,6 @@ int main(int argc, char **argv)
                 toolkit::setOuterLeft(form1, std::numeric_limits<float>::infinity());
             }
         });
-    });
+    };
+    return runProgram(argc, argv, started, loading);
 }

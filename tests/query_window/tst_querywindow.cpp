@@ -8,7 +8,11 @@
 #include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -18,8 +22,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
 using records::Column;
-using toolkit::twipsRect;
 
 namespace {
 
@@ -55,8 +59,21 @@ struct ShownBox
     QString text;
     QStringList buttons;
     bool hasIcon = true;
+    QStringList spoken; // its static texts, as a screen reader has them
     QString id, ticket; // what the input boxes held while the box was open
 };
+
+QStringList staticTexts(QWidget *widget)
+{
+    QStringList texts;
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(widget);
+    for (int i = 0; box && i < box->childCount(); ++i) {
+        QAccessibleInterface *child = box->child(i);
+        if (child->role() == QAccessible::StaticText && !child->state().invisible)
+            texts << child->text(QAccessible::Name);
+    }
+    return texts;
+}
 
 } // namespace
 
@@ -85,10 +102,17 @@ private slots:
     void absentScoreShowsAsZero();
     void continueAfterEdits();
     void enterAndEscapePressNothing();
+    void keyboardOnly_data();
+    void keyboardOnly();
+    void pasteKeepsTheFirstLine_data();
+    void pasteKeepsTheFirstLine();
+    void boxesAsAScreenReaderHasThem_data();
+    void boxesAsAScreenReaderHasThem();
     void anyInputIsAnsweredAndLosesNothing_data();
     void anyInputIsAnsweredAndLosesNothing();
     void programEnds_data();
     void programEnds();
+    void unhandledErrorIsReported_data();
     void unhandledErrorIsReported();
     void noDisplayIsSaidPlainly();
 
@@ -122,12 +146,16 @@ QueryWindow &tst_QueryWindow::shownWindow()
     return w;
 }
 
+// A query that should find its row: a failure message would be closed and fail the test.
 void tst_QueryWindow::query(const QString &id, const QString &ticket)
 {
     QueryWindow &w = *Form1;
     w.Text1[0]->setText(id);
     w.Text1[1]->setText(ticket);
-    QTest::mouseClick(w.Command3, Qt::LeftButton);
+    const QStringList boxes =
+        closingUnexpectedBoxes([&] { QTest::mouseClick(w.Command3, Qt::LeftButton); });
+    QVERIFY2(boxes.isEmpty(),
+             qPrintable(QStringLiteral("unexpected message box: ") + boxes.join(u'|')));
 }
 
 ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ticket,
@@ -143,6 +171,7 @@ ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ti
         for (QAbstractButton *b : box->buttons())
             seen.buttons << b->text();
         seen.hasIcon = box->icon() != QMessageBox::NoIcon;
+        seen.spoken = staticTexts(box);
         seen.id = Form1->Text1[0]->text();
         seen.ticket = Form1->Text1[1]->text();
         if (closeBy == QLatin1String("button"))
@@ -152,7 +181,10 @@ ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ti
         else
             box->close();
     });
-    query(id, ticket);
+    QueryWindow &w = *Form1;
+    w.Text1[0]->setText(id);
+    w.Text1[1]->setText(ticket);
+    QTest::mouseClick(w.Command3, Qt::LeftButton);
     return seen;
 }
 
@@ -161,13 +193,16 @@ void tst_QueryWindow::windowSettings()
     QueryWindow &w = *Form1;
     QCOMPARE(w.windowTitle(),
              QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩查询"));
-    QCOMPARE(w.size(), twipsRect(0, 0, 9090, 5025).size());
+    QCOMPARE(w.size(), QSize(606, 335));
     QCOMPARE(w.minimumSize(), w.maximumSize());
     const Qt::WindowFlags flags = w.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QAccessibleInterface *announced = QAccessible::queryAccessibleInterface(&w);
+    QCOMPARE(announced->role(), QAccessible::Window);
+    QCOMPARE(announced->text(QAccessible::Name), w.windowTitle());
     QCOMPARE(w.font().family(), QStringLiteral("AR PL UMing CN"));
     QCOMPARE(w.font().pixelSize(), 24);
 
@@ -190,44 +225,46 @@ void tst_QueryWindow::controls_data()
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("red");
 
-    // The faces the layout's 宋体 and 黑体 are shown in here.
+    // The layout's twips as pixels, 15 to one, written out so that a fault in the conversion
+    // cannot hide behind the same conversion here. The faces the layout's 宋体 and 黑体 are
+    // shown in.
     const QString song = QStringLiteral("AR PL UMing CN"),
                   hei = QStringLiteral("WenQuanYi Zen Hei Mono");
-    QTest::newRow("Text1(0)") << "Text1(0)" << twipsRect(3480, 1320, 3615, 495) << "" << song << 24
+    QTest::newRow("Text1(0)") << "Text1(0)" << QRect(232, 88, 241, 33) << "" << song << 24 << false
+                              << false;
+    QTest::newRow("Text1(1)") << "Text1(1)" << QRect(232, 128, 241, 33) << "" << song << 24 << false
+                              << false;
+    QTest::newRow("Text1(2)") << "Text1(2)" << QRect(232, 168, 241, 33) << "" << song << 24 << false
+                              << false;
+    QTest::newRow("Text1(3)") << "Text1(3)" << QRect(232, 208, 241, 33) << "" << song << 24 << false
+                              << false;
+    QTest::newRow("Label1") << "Label1" << QRect(104, 88, 121, 33) << "身份证号：" << song << 24
+                            << false << false;
+    QTest::newRow("Label2") << "Label2" << QRect(104, 128, 121, 33) << "准考证号：" << song << 24
+                            << false << false;
+    QTest::newRow("Label3") << "Label3" << QRect(104, 168, 121, 33) << "姓    名：" << song << 24
+                            << false << false;
+    QTest::newRow("Label4") << "Label4" << QRect(104, 208, 121, 33) << "成    绩：" << song << 24
+                            << false << false;
+    QTest::newRow("Command1") << "Command1" << QRect(112, 264, 153, 41) << "继续查询" << song << 24
                               << false << false;
-    QTest::newRow("Text1(1)") << "Text1(1)" << twipsRect(3480, 1920, 3615, 495) << "" << song << 24
+    QTest::newRow("Command2") << "Command2" << QRect(336, 264, 153, 41) << "退    出" << song << 24
                               << false << false;
-    QTest::newRow("Text1(2)") << "Text1(2)" << twipsRect(3480, 2520, 3615, 495) << "" << song << 24
+    QTest::newRow("Command3") << "Command3" << QRect(184, 192, 217, 41) << "确    定" << song << 24
                               << false << false;
-    QTest::newRow("Text1(3)") << "Text1(3)" << twipsRect(3480, 3120, 3615, 495) << "" << song << 24
-                              << false << false;
-    QTest::newRow("Label1") << "Label1" << twipsRect(1560, 1320, 1815, 495) << "身份证号：" << song
-                            << 24 << false << false;
-    QTest::newRow("Label2") << "Label2" << twipsRect(1560, 1920, 1815, 495) << "准考证号：" << song
-                            << 24 << false << false;
-    QTest::newRow("Label3") << "Label3" << twipsRect(1560, 2520, 1815, 495) << "姓    名：" << song
-                            << 24 << false << false;
-    QTest::newRow("Label4") << "Label4" << twipsRect(1560, 3120, 1815, 495) << "成    绩：" << song
-                            << 24 << false << false;
-    QTest::newRow("Command1") << "Command1" << twipsRect(1680, 3960, 2295, 615) << "继续查询"
-                              << song << 24 << false << false;
-    QTest::newRow("Command2") << "Command2" << twipsRect(5040, 3960, 2295, 615) << "退    出"
-                              << song << 24 << false << false;
-    QTest::newRow("Command3") << "Command3" << twipsRect(2760, 2880, 3255, 615) << "确    定"
-                              << song << 24 << false << false;
     QTest::newRow("Label5")
-        << "Label5" << twipsRect(600, 360, 8295, 855)
+        << "Label5" << QRect(40, 24, 553, 57)
         << "2022年下半年澄岭教育系统部分学校公开招聘教师                 笔试成绩查询" << hei << 24
         << true << true;
-    QTest::newRow("Label6") << "Label6" << twipsRect(7200, 1320, 735, 375) << "*" << hei << 24
-                            << true << true;
-    QTest::newRow("Label7") << "Label7" << twipsRect(7200, 1920, 735, 375) << "*" << hei << 24
-                            << true << true;
-    QTest::newRow("Label8") << "Label8" << twipsRect(3720, 4680, 5295, 375)
+    QTest::newRow("Label6") << "Label6" << QRect(480, 88, 49, 25) << "*" << hei << 24 << true
+                            << true;
+    QTest::newRow("Label7") << "Label7" << QRect(480, 128, 49, 25) << "*" << hei << 24 << true
+                            << true;
+    QTest::newRow("Label8") << "Label8" << QRect(248, 312, 353, 25)
                             << "澄岭事业单位公开招聘领导小组办公室制" << song << 19 << false
                             << false;
-    QTest::newRow("Command4") << "Command4" << twipsRect(8760, 1560, 375, 1575) << "软件使用说明"
-                              << song << 16 << false << false;
+    QTest::newRow("Command4") << "Command4" << QRect(584, 104, 25, 105) << "软件使用说明" << song
+                              << 16 << false << false;
 }
 
 void tst_QueryWindow::controls()
@@ -266,7 +303,7 @@ void tst_QueryWindow::controls()
         QCOMPARE(box->echoMode(), QLineEdit::Normal);
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {
         QCOMPARE(button->text(), caption);
-        QVERIFY(!button->isDefault() && !button->autoDefault());
+        QVERIFY(!button->isDefault());
     } else if (auto *label = qobject_cast<QLabel *>(control)) {
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
@@ -476,6 +513,7 @@ void tst_QueryWindow::queryFails()
     QCOMPARE(seen.title, QStringLiteral("工程1"));
     QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
     QVERIFY(!seen.hasIcon);
+    QVERIFY2(seen.spoken.contains(seen.text), qPrintable(seen.spoken.join(u'|')));
     QCOMPARE(seen.id, id);
     QCOMPARE(seen.ticket, ticket);
 
@@ -531,10 +569,163 @@ void tst_QueryWindow::enterAndEscapePressNothing()
     QTest::keyClick(w.Text1[1], Qt::Key_Return);
     QTest::keyClick(w.Text1[1], Qt::Key_Enter);
     QTest::keyClick(w.Text1[1], Qt::Key_Escape);
+    QTest::keyClick(w.Command3, Qt::Key_Escape);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(w.Command3->isVisible());
     QVERIFY(!w.Text1[2]->isVisible());
     QCOMPARE(w.Text1[1]->text(), text(table().zhunkaozheng[1]));
+}
+
+void tst_QueryWindow::keyboardOnly_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// A query by keyboard alone: the key presses the focused button. Where the focus lands is the
+// toolkit's default, kept as it is: back on 确    定 after the failure message, and on
+// 软件使用说明 after a hit and after 继续查询, since the button pressed hides and the focus
+// moves on in tab order.
+void tst_QueryWindow::keyboardOnly()
+{
+    QFETCH(int, key);
+    const auto press = [key](QWidget *button) {
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key(key));
+    };
+    QueryWindow &w = shownWindow();
+    QCOMPARE(QApplication::focusWidget(), w.Text1[0]);
+    QTest::keyClick(w.Text1[0], Qt::Key_Tab);
+    QTest::keyClick(w.Text1[1], Qt::Key_Tab);
+
+    bool closed = false;
+    whenModalBoxOpens([&](QWidget *box) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        closed = !box->isVisible();
+    });
+    press(w.Command3);
+    QVERIFY(closed);
+    // The window manager gives the window back its focus once the box has gone.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.Command3);
+
+    w.Text1[0]->setText(text(table().shenfenzheng[1]));
+    w.Text1[1]->setText(text(table().zhunkaozheng[1]));
+    QStringList boxes = closingUnexpectedBoxes([&] { press(w.Command3); });
+    QCOMPARE(boxes, QStringList());
+    QVERIFY(w.Text1[2]->isVisible() && !w.Command3->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.Command4);
+
+    QTest::keyClick(w.Command4, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(w.Command2, Qt::Key_Tab, Qt::ShiftModifier);
+    press(w.Command1);
+    QVERIFY(w.Command3->isVisible() && !w.Text1[2]->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.Command4);
+
+    press(w.Command4);
+    QVERIFY(Form2->isVisible());
+}
+
+void tst_QueryWindow::pasteKeepsTheFirstLine_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("before"); // the cursor after its first character
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+
+    const QString id = text(table().shenfenzheng[1]);
+    QTest::newRow("a spreadsheet cell, Ctrl+V") << "key"
+                                                << "" << id + "\n"
+                                                << id;
+    QTest::newRow("a cell from Windows, context menu") << "menu"
+                                                       << "" << id + "\r\n"
+                                                       << id;
+    QTest::newRow("a column of cells") << "key"
+                                       << ""
+                                       << "1\n2\n3\n"
+                                       << "1";
+    QTest::newRow("paragraph separator") << "key"
+                                         << "" << u"1\u20292"_s << "1";
+    QTest::newRow("line break first") << "menu"
+                                      << "12"
+                                      << "\n3"
+                                      << "12";
+    QTest::newRow("into the middle") << "key"
+                                     << "12"
+                                     << "3\r4"
+                                     << "132";
+    QTest::newRow("no line break") << "key"
+                                   << ""
+                                   << "1 2\t3"
+                                   << "1 2\t3";
+}
+
+void tst_QueryWindow::pasteKeepsTheFirstLine()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+
+    QueryWindow &w = shownWindow();
+    QLineEdit *box = w.Text1[0];
+    box->setText(before);
+    box->setCursorPosition(std::min<int>(1, int(before.size())));
+    QGuiApplication::clipboard()->setText(pasted);
+    if (how == u"key") {
+        QTest::keySequence(box, QKeySequence::Paste);
+    } else {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, box->rect().center(),
+                                box->mapToGlobal(box->rect().center()));
+        QApplication::sendEvent(box, &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("粘贴")))
+                paste = action;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+    }
+    QCOMPARE(box->text(), after);
+}
+
+void tst_QueryWindow::boxesAsAScreenReaderHasThem_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("afterHit");
+
+    const QString required = QStringLiteral("必填");
+    QTest::newRow("Text1(0)") << 0 << "身份证号：" << required << text(table().shenfenzheng[1]);
+    QTest::newRow("Text1(1)") << 1 << "准考证号：" << required << text(table().zhunkaozheng[1]);
+    QTest::newRow("Text1(2)") << 2 << "姓    名："
+                              << "" << text(table().xingming[1]);
+    QTest::newRow("Text1(3)") << 3 << "成    绩："
+                              << "" << text(table().chengji[1]);
+}
+
+void tst_QueryWindow::boxesAsAScreenReaderHasThem()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QString, afterHit);
+
+    QueryWindow &w = shownWindow();
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(w.Text1[index]);
+    QCOMPARE(box->role(), QAccessible::EditableText);
+    QCOMPARE(box->text(QAccessible::Name), name);
+    QCOMPARE(box->text(QAccessible::Description), description);
+
+    query(text(table().shenfenzheng[1]), text(table().zhunkaozheng[1]));
+    QVERIFY(!box->state().invisible);
+    QCOMPARE(box->text(QAccessible::Value), afterHit);
 }
 
 void tst_QueryWindow::anyInputIsAnsweredAndLosesNothing_data()
@@ -588,16 +779,31 @@ void tst_QueryWindow::programEnds()
              child.readAllStandardError().constData());
 }
 
+void tst_QueryWindow::unhandledErrorIsReported_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("eventLoopRan");
+    QTest::newRow("in a handler") << "error" << true;
+    QTest::newRow("while the window is placed at start-up") << "error-at-start" << false;
+}
+
 void tst_QueryWindow::unhandledErrorIsReported()
 {
+    QFETCH(QString, scenario);
+    QFETCH(bool, eventLoopRan);
     QProcess child;
-    child.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("error")});
+    child.start(QStringLiteral(CHILD_PROGRAM), {scenario});
     QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
     const QByteArray errors = child.readAllStandardError();
     QVERIFY2(errors.contains("unhandled error: invalid window coordinate"), errors.constData());
-    QVERIFY(child.readAllStandardOutput().contains("visible windows: 0"));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(output.contains(QStringLiteral("box: 程序出错，即将退出：|窗口操作失败。\n")),
+             qPrintable(output));
+    // The count is taken as the event loop ends; at start-up none had been shown.
+    if (eventLoopRan)
+        QVERIFY(output.contains(QStringLiteral("visible windows: 0")));
 }
 
 void tst_QueryWindow::noDisplayIsSaidPlainly()

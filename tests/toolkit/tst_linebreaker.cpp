@@ -1,11 +1,12 @@
 #include "toolkit/linebreaker.h"
 #include "toolkit/wrappedwidgets.h"
 
-#include <QDialog>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -151,7 +152,7 @@ private slots:
     void labelBreaksAgainOnChange();
     void buttonCentresCaption_data();
     void buttonCentresCaption();
-    void buttonIsNeverDefault();
+    void enterPressesOnlyTheFocusedButton();
 };
 
 void tst_LineBreaker::breaksLines_data()
@@ -434,12 +435,17 @@ void tst_LineBreaker::buttonCentresCaption()
     QVERIFY(std::abs(ink.left() - (button.width() - 1 - ink.right())) <= 2);
 }
 
-void tst_LineBreaker::buttonIsNeverDefault()
+void tst_LineBreaker::enterPressesOnlyTheFocusedButton()
 {
-    // Buttons in a dialog become auto-default unless told otherwise.
-    QDialog dialog;
-    WrappedButton button(u"确定"_s, &dialog);
-    QVERIFY(!button.autoDefault());
+    QWidget window;
+    WrappedButton button(u"确定"_s, &window);
+    QLineEdit box(&window);
+    QSignalSpy clicks(&button, &QPushButton::clicked);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(clicks.count(), 0);
+    QTest::keyClick(&button, Qt::Key_Return);
+    QTest::keyClick(&button, Qt::Key_Enter);
+    QCOMPARE(clicks.count(), 2);
     QVERIFY(!button.isDefault());
 }
 
