@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -45,4 +46,17 @@ inline QStringList closingUnexpectedBoxes(const std::function<void()> &action)
     poll.start(10);
     action();
     return said;
+}
+
+// A box's texts as a screen reader reads them.
+inline QStringList spokenTexts(QWidget *box)
+{
+    QStringList texts;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(box);
+    for (int i = 0; window && i < window->childCount(); ++i) {
+        QAccessibleInterface *child = window->child(i);
+        if (child->role() == QAccessible::StaticText && !child->state().invisible)
+            texts << child->text(QAccessible::Name);
+    }
+    return texts;
 }

@@ -2,14 +2,12 @@
 #include "query_window/querywindow.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
-#include "toolkit/twips.h"
 #include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
-
-using toolkit::twipsRect;
 
 class tst_InstructionsWindow : public QObject
 {
@@ -24,6 +22,7 @@ private slots:
     void clickBeforeFirstTickShowsItDocked();
     void toggleKeepsItDockedWhileHidden();
     void followsTheQueryWindowInOneTick();
+    void followsADragWithinAFewRealTicks();
     void recreatedAfterThePlatformClosesIt();
     void notes();
     void showingIsModeless();
@@ -118,6 +117,27 @@ void tst_InstructionsWindow::followsTheQueryWindowInOneTick()
     }
 }
 
+// The timer itself, not a tick called by hand: each move waits for a tick of its own, so ten
+// take about half a second at 50 ms, and could not take less than four seconds at 500 ms.
+void tst_InstructionsWindow::followsADragWithinAFewRealTicks()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    QTRY_VERIFY(Form2.isLoaded());
+    const auto docked = [&form1] {
+        return Form2->frameGeometry().topLeft() == form1.frameGeometry().topRight() + QPoint(1, 0);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i) {
+        form1.move(form1.pos() + QPoint(9, 6));
+        QVERIFY(!docked());
+        QVERIFY(QTest::qWaitFor(docked, 10000));
+    }
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
 void tst_InstructionsWindow::recreatedAfterThePlatformClosesIt()
 {
     QueryWindow &form1 = *Form1;
@@ -150,7 +170,7 @@ void tst_InstructionsWindow::notes()
     QVERIFY2(text.startsWith(expected), qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral("。")));
     QCOMPARE(text.count(QStringLiteral("\r\n")), 4);
-    QCOMPARE(form2.Label1->geometry(), twipsRect(360, 480, 3975, 4575));
+    QCOMPARE(form2.Label1->geometry(), QRect(24, 32, 265, 305));
     QCOMPARE(form2.Label1->font().family(), QStringLiteral("AR PL UMing CN"));
     QCOMPARE(form2.Label1->font().pixelSize(), 19);
 

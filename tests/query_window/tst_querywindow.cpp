@@ -63,18 +63,6 @@ struct ShownBox
     QString id, ticket; // what the input boxes held while the box was open
 };
 
-QStringList staticTexts(QWidget *widget)
-{
-    QStringList texts;
-    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(widget);
-    for (int i = 0; box && i < box->childCount(); ++i) {
-        QAccessibleInterface *child = box->child(i);
-        if (child->role() == QAccessible::StaticText && !child->state().invisible)
-            texts << child->text(QAccessible::Name);
-    }
-    return texts;
-}
-
 } // namespace
 
 class tst_QueryWindow : public QObject
@@ -171,7 +159,7 @@ ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ti
         for (QAbstractButton *b : box->buttons())
             seen.buttons << b->text();
         seen.hasIcon = box->icon() != QMessageBox::NoIcon;
-        seen.spoken = staticTexts(box);
+        seen.spoken = spokenTexts(box);
         seen.id = Form1->Text1[0]->text();
         seen.ticket = Form1->Text1[1]->text();
         if (closeBy == QLatin1String("button"))

@@ -314,6 +314,9 @@ void tst_TableGen::warnsAboutOddValuesAndKeepsThem_data()
     QTest::newRow("score 100") << 5 << u"成绩 \"100\""_s << u"chengji[4]=100"_s;
     QTest::newRow("trailing space")
         << 7 << u"姓名 \"周八 \" has leading or trailing spaces"_s << u"xingming[6]=周八 "_s;
+    QTest::newRow("leading ideographic space")
+        << 8 << u"姓名 \"\u3000吴九\" has leading or trailing spaces"_s
+        << u"xingming[7]=\u3000吴九"_s;
 }
 
 void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
@@ -332,7 +335,7 @@ void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
     // One warning for each odd row, none for the well-formed one on line 6.
-    QCOMPARE(run.stderrLines.size(), 5);
+    QCOMPARE(run.stderrLines.size(), 6);
     const QString where = sheet + u':' + QString::number(line) + u": warning: "_s;
     QStringList here;
     for (const QString &message : run.stderrLines)
@@ -341,9 +344,9 @@ void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
     QCOMPARE(here.size(), 1);
     QVERIFY2(here.front().contains(says), qPrintable(here.front()));
 
-    QVERIFY(definesRowCount(out + u"/candidates_fill.cpp"_s, 6));
+    QVERIFY(definesRowCount(out + u"/candidates_fill.cpp"_s, 7));
     const QStringList cells = generatedCells(out + u"/candidates_fill.cpp"_s);
-    QCOMPARE(cells.size(), 24);
+    QCOMPARE(cells.size(), 28);
     QVERIFY2(cells.contains(cell), qPrintable(cells.join(u'\n')));
 }
 

@@ -35,6 +35,7 @@ struct SealedCopy
     {
         return records.data() + std::size_t(row - 1) * records::kSealedData.recordBytes;
     }
+    unsigned char *tag(Row row) { return tags.data() + std::size_t(row - 1) * sealing::kTagBytes; }
     void loadInto(SealedTable &table) const
     {
         table.loadRecords(records, records::kSealedData.recordBytes);
@@ -60,6 +61,8 @@ private slots:
     void onlyTheFoundRowCanBeRead();
     void alteredRecordIsRefused_data();
     void alteredRecordIsRefused();
+    void tagsDecideTheRow_data();
+    void tagsDecideTheRow();
 
 private:
     const records::SheetRow &sheetRow(Row row) const { return m_sheet.rows[std::size_t(row - 1)]; }
@@ -211,6 +214,42 @@ void tst_SealedTable::alteredRecordIsRefused()
         QCOMPARE(QByteArray(e.what()), QByteArray("sealed record failed authentication"));
     }
     QVERIFY_THROWS_EXCEPTION(std::logic_error, table.xingming(Row(row)));
+}
+
+// What the plain table's lookup promises, on tags: the whole tag must match, and of two rows
+// with the same tag the first wins.
+void tst_SealedTable::tagsDecideTheRow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("the tag's last byte differs") << "last byte" << -1;
+    QTest::newRow("the tag's first byte differs") << "first byte" << -1;
+    if (kRowCount >= 3)
+        QTest::newRow("the last row holds row 2's tag and record") << "shared" << 2;
+}
+
+void tst_SealedTable::tagsDecideTheRow()
+{
+    QFETCH(QString, change);
+    QFETCH(int, expected);
+
+    SealedCopy copy;
+    const Row asked = change == u"shared" ? 2 : 1;
+    if (change == u"last byte") {
+        copy.tag(asked)[sealing::kTagBytes - 1] ^= 0x01;
+    } else if (change == u"first byte") {
+        copy.tag(asked)[0] ^= 0x01;
+    } else {
+        std::copy_n(copy.tag(asked), sealing::kTagBytes, copy.tag(kRowCount));
+        std::copy_n(copy.record(asked), records::kSealedData.recordBytes, copy.record(kRowCount));
+    }
+
+    SealedTable table;
+    copy.loadInto(table);
+    const records::SheetRow &numbers = sheetRow(asked);
+    QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)), expected);
+    if (expected > 0)
+        QCOMPARE(q(table.xingming(Row(expected))), q(numbers.xingming));
 }
 
 QTEST_GUILESS_MAIN(tst_SealedTable)

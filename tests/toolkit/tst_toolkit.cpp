@@ -123,12 +123,14 @@ void tst_Toolkit::icon()
 void tst_Toolkit::messageBox()
 {
     QString title, text, button;
+    QStringList spoken;
     bool iconless = false, modal = false;
     whenModalBoxOpens([&](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         QVERIFY(box);
         title = box->windowTitle();
         text = box->text();
+        spoken = spokenTexts(box);
         iconless = box->icon() == QMessageBox::NoIcon && box->iconPixmap().isNull();
         modal = box->isModal();
         QCOMPARE(box->buttons().size(), 1);
@@ -138,6 +140,8 @@ void tst_Toolkit::messageBox()
     toolkit::showMessage(nullptr, QStringLiteral("提示 <b>不是</b> 富文本"));
     QCOMPARE(title, QStringLiteral("工程1"));
     QCOMPARE(text, QStringLiteral("提示 <b>不是</b> 富文本"));
+    // Shown as typed: as rich text the tags would vanish from the box and from a screen reader.
+    QCOMPARE(spoken, QStringList{text});
     QCOMPARE(button, QStringLiteral("确定"));
     QVERIFY(iconless);
     QVERIFY(modal);
