@@ -11,15 +11,22 @@ function(project_settings target)
   endif()
 endfunction()
 
-# add_project_test(tst_name SOURCES a.cpp ... LIBS lib ...)
-# Every test runs headless; CI has no display.
+# add_project_test(tst_name SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
+# Every test runs headless; CI has no display. A hung test is stopped after TIMEOUT seconds
+# (300 unless given) rather than ctest's default of months, and a hung test function after a
+# minute, by Qt's watchdog, which names it.
 function(add_project_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   project_settings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000"
+    TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -2,32 +2,50 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
-// Hands the next modal box to `handle` once it is open, while the code under test waits in
-// the box's own event loop. Gives up after a few seconds so that a missing box fails the test
-// instead of hanging it.
-inline void whenModalBoxOpens(std::function<void(QWidget *)> handle)
+namespace detail {
+
+// Runs `action`, handing each modal box that opens meanwhile to `handle` while the action
+// waits in the box's own event loop; once the box is active, as a person meets it, with the
+// keyboard focus in it. A box that `handle` leaves open is closed, so that no test can wait
+// on one.
+inline void pollModalBoxes(const std::function<void()> &action,
+                           const std::function<void(QWidget *)> &handle)
 {
-    auto *poll = new QTimer(qApp);
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, clock, handle] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&handle] {
         QWidget *box = QApplication::activeModalWidget();
-        if (!box && clock->elapsed() < 5000)
+        if (!box)
             return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        if (box)
+        if (!QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }))
+            qWarning("the modal box did not become active");
+        handle(box);
+        if (QApplication::activeModalWidget() == box)
+            box->close();
+    });
+    poll.start(10);
+    action();
+}
+
+} // namespace detail
+
+// Runs `action`, which should open one modal box, and hands the box to `handle` once it is
+// open. False when no box opened, which the test can say at once.
+inline bool withModalBox(const std::function<void()> &action,
+                         const std::function<void(QWidget *)> &handle)
+{
+    int opened = 0;
+    detail::pollModalBoxes(action, [&](QWidget *box) {
+        if (++opened == 1)
             handle(box);
     });
-    poll->start(10);
+    return opened == 1;
 }
 
 // Runs `action`, which should open no modal box. A box that opens all the same is closed at
@@ -35,16 +53,10 @@ inline void whenModalBoxOpens(std::function<void(QWidget *)> handle)
 inline QStringList closingUnexpectedBoxes(const std::function<void()> &action)
 {
     QStringList said;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, qApp, [&said] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            const auto *message = qobject_cast<QMessageBox *>(box);
-            said << (message ? message->text() : box->windowTitle());
-            box->close();
-        }
+    detail::pollModalBoxes(action, [&said](QWidget *box) {
+        const auto *message = qobject_cast<QMessageBox *>(box);
+        said << (message ? message->text() : box->windowTitle());
     });
-    poll.start(10);
-    action();
     return said;
 }
 

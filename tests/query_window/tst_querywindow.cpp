@@ -55,6 +55,7 @@ records::Row rowWithXCheckCharacter()
 
 struct ShownBox
 {
+    bool opened = false;
     QString title;
     QString text;
     QStringList buttons;
@@ -149,8 +150,11 @@ void tst_QueryWindow::query(const QString &id, const QString &ticket)
 ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ticket,
                                             const QString &closeBy)
 {
+    QueryWindow &w = *Form1;
+    w.Text1[0]->setText(id);
+    w.Text1[1]->setText(ticket);
     ShownBox seen;
-    whenModalBoxOpens([&](QWidget *widget) {
+    const auto look = [&](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box)
             return;
@@ -168,11 +172,8 @@ ShownBox tst_QueryWindow::queryExpectingBox(const QString &id, const QString &ti
             QTest::keyClick(box, Qt::Key_Escape);
         else
             box->close();
-    });
-    QueryWindow &w = *Form1;
-    w.Text1[0]->setText(id);
-    w.Text1[1]->setText(ticket);
-    QTest::mouseClick(w.Command3, Qt::LeftButton);
+    };
+    seen.opened = withModalBox([&] { QTest::mouseClick(w.Command3, Qt::LeftButton); }, look);
     return seen;
 }
 
@@ -497,6 +498,7 @@ void tst_QueryWindow::queryFails()
 
     QueryWindow &w = shownWindow();
     const ShownBox seen = queryExpectingBox(id, ticket, closeBy);
+    QVERIFY(seen.opened);
     QCOMPARE(seen.text, QStringLiteral("身份证号或准考证号错误，请重新输入！"));
     QCOMPARE(seen.title, QStringLiteral("工程1"));
     QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
@@ -589,11 +591,11 @@ void tst_QueryWindow::keyboardOnly()
     QTest::keyClick(w.Text1[1], Qt::Key_Tab);
 
     bool closed = false;
-    whenModalBoxOpens([&](QWidget *box) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        closed = !box->isVisible();
-    });
-    press(w.Command3);
+    QVERIFY(withModalBox([&] { press(w.Command3); },
+                         [&](QWidget *box) {
+                             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+                             closed = !box->isVisible();
+                         }));
     QVERIFY(closed);
     // The window manager gives the window back its focus once the box has gone.
     w.activateWindow();

@@ -69,7 +69,8 @@ void tst_Screenshots::resultState()
     w.show();
     w.Text1[0]->setText(QString::fromStdU16String(table.shenfenzheng[1]));
     w.Text1[1]->setText(QString::fromStdU16String(table.zhunkaozheng[1]));
-    QTest::mouseClick(w.Command3, Qt::LeftButton);
+    QCOMPARE(closingUnexpectedBoxes([&] { QTest::mouseClick(w.Command3, Qt::LeftButton); }),
+             QStringList());
     QVERIFY(w.Text1[2]->isVisible());
     save(w.grab().toImage(), QStringLiteral("result-state.png"));
 }
@@ -79,12 +80,8 @@ void tst_Screenshots::failureMessage()
     QueryWindow &w = *Form1;
     w.show();
     QImage box;
-    whenModalBoxOpens([&](QWidget *widget) {
-        box = widget->grab().toImage();
-        widget->close();
-    });
-    QTest::mouseClick(w.Command3, Qt::LeftButton);
-    QVERIFY(!box.isNull());
+    QVERIFY(withModalBox([&] { QTest::mouseClick(w.Command3, Qt::LeftButton); },
+                         [&](QWidget *widget) { box = widget->grab().toImage(); }));
     save(box, QStringLiteral("failure-message.png"));
 }
 

@@ -125,7 +125,10 @@ void tst_Toolkit::messageBox()
     QString title, text, button;
     QStringList spoken;
     bool iconless = false, modal = false;
-    whenModalBoxOpens([&](QWidget *widget) {
+    const auto show = [] {
+        toolkit::showMessage(nullptr, QStringLiteral("提示 <b>不是</b> 富文本"));
+    };
+    QVERIFY(withModalBox(show, [&](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         QVERIFY(box);
         title = box->windowTitle();
@@ -135,9 +138,7 @@ void tst_Toolkit::messageBox()
         modal = box->isModal();
         QCOMPARE(box->buttons().size(), 1);
         button = box->buttons().first()->text();
-        box->close();
-    });
-    toolkit::showMessage(nullptr, QStringLiteral("提示 <b>不是</b> 富文本"));
+    }));
     QCOMPARE(title, QStringLiteral("工程1"));
     QCOMPARE(text, QStringLiteral("提示 <b>不是</b> 富文本"));
     // Shown as typed: as rich text the tags would vanish from the box and from a screen reader.
