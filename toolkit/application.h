@@ -7,8 +7,8 @@
 
 namespace toolkit {
 
-// The one place where an error that escapes a handler is caught: it is reported in a box
-// that names it, and the program ends with status 1 instead of crashing or freezing.
+// Where an error that escapes a handler, or the start-up before the event loop, is caught: it
+// is reported in a box, and the program ends with status 1 instead of crashing or freezing.
 class Application : public QApplication
 {
 public:
