@@ -16,9 +16,10 @@ struct SheetRow
     std::u16string zhunkaozheng;
     std::u16string xingming;
     std::u16string chengji;
-    int line = 0; // where the row starts in the file, counting from 1
+    int line = 0; // where the row starts in the file (a workbook's row number), counting from 1
 };
 
+// A warning or a note about one line; line 0 is about the whole file.
 struct SheetWarning
 {
     int line = 0;
@@ -27,27 +28,40 @@ struct SheetWarning
 
 struct ScoreSheet
 {
-    std::vector<SheetRow> rows; // in table order: rows[0] becomes row 1
-    std::vector<SheetWarning> warnings;
+    std::vector<SheetRow> rows;         // in table order: rows[0] becomes row 1
+    std::vector<SheetWarning> warnings; // values that may keep a candidate from being found
+    std::vector<SheetWarning> notes;    // what was read how, and what was skipped as empty
 };
 
-// A fault that stops the build: no table is made from the file.
+struct SheetFault
+{
+    int line = 0;
+    int column = 0; // 0 where no single column is at fault
+    std::string message;
+};
+
+// The faults that stop the build, in file order: no table is made from the file. The first
+// is also what line(), column() and what() give.
 class SheetError : public std::runtime_error
 {
 public:
     SheetError(int line, int column, const std::string &message);
-    int line() const { return m_line; }
-    int column() const { return m_column; } // 0 where no single column is at fault
+    explicit SheetError(std::vector<SheetFault> faults); // not empty
+    int line() const { return m_faults.front().line; }
+    int column() const { return m_faults.front().column; }
+    const std::vector<SheetFault> &faults() const { return m_faults; }
 
 private:
-    int m_line;
-    int m_column;
+    std::vector<SheetFault> m_faults;
 };
 
-// Reads a score sheet saved as "CSV UTF-8": RFC 4180 quoting, an optional byte-order mark,
-// CRLF or LF line ends, and a header row naming the columns 身份证号, 准考证号, 姓名 and 成绩
-// in any order. Throws SheetError for a file that cannot become a table; values that break a
-// column's usual form are kept and reported as warnings.
+// Reads a score sheet: an Excel workbook (.xlsx, its first worksheet), or a CSV file in UTF-8
+// (with or without a byte-order mark), UTF-16 with a byte-order mark, or GB18030, separated by
+// commas, tabs or semicolons, with RFC 4180 quoting and CRLF, LF or CR line ends. The first row
+// that is not empty names the columns 身份证号, 准考证号, 姓名 and 成绩 in any order; it decides
+// the encoding and the separator. Empty rows and untitled empty columns are skipped.
+// Throws SheetError for a file that cannot become a table, or with a row that no candidate
+// could find; values that are merely odd are kept and reported as warnings.
 ScoreSheet readScoreSheet(std::string_view bytes, std::size_t maxRows = kMaxRows);
 
 // ISO 7064 MOD 11-2 check character of the first 17 digits of an 18-character ID-card number.

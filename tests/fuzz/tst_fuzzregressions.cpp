@@ -128,10 +128,10 @@ void tst_FuzzRegressions::checksCatchFaultyReader_data()
 {
     QTest::addColumn<int>("reader");
     QTest::addColumn<QString>("complaint");
-    QTest::newRow("drops the last row") << 0 << u"records but the sheet"_s;
+    QTest::newRow("drops the last row") << 0 << u"are not the sheet's 2 rows"_s;
     QTest::newRow("throws another type") << 1 << u"other than SheetError: a stray index"_s;
     QTest::newRow("ignores the row limit") << 2 << u"rows (limit"_s;
-    QTest::newRow("misnumbers rows") << 3 << u"says line 3, it starts on 2"_s;
+    QTest::newRow("misnumbers rows") << 3 << u"are not the sheet's 3 rows"_s;
 }
 
 void tst_FuzzRegressions::checksCatchFaultyReader()

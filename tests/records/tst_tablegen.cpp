@@ -125,6 +125,7 @@ private slots:
     void makesTableFromGoodSheet_data();
     void makesTableFromGoodSheet();
     void acceptsAFullTable();
+    void printsEveryFault();
     void warnsAboutOddValuesAndKeepsThem_data();
     void warnsAboutOddValuesAndKeepsThem();
 };
@@ -164,10 +165,6 @@ void tst_TableGen::rejectsBadSheet_data()
         << fixture("quote_in_unquoted.csv") << none << 3 << 33
         << QStringList{u"quote inside an unquoted field"_s} << QStringList{};
 
-    QTest::newRow("saved as GBK") << QStringLiteral(GBK_SHEET) << none << 1 << 1
-                                  << QStringList{u"not valid UTF-8"_s, u"looks like GBK"_s,
-                                                 u"CSV UTF-8"_s}
-                                  << QStringList{};
     const QStringList notUtf8{u"not valid UTF-8"_s};
     const QStringList notGbk{u"GBK"_s};
     QTest::newRow("stray byte") << u"stray.csv"_s
@@ -299,29 +296,56 @@ void tst_TableGen::acceptsAFullTable()
     QCOMPARE(generatedCells(out + u"/candidates_fill.cpp"_s).size(), 4 * records::kMaxRows);
 }
 
+void tst_TableGen::printsEveryFault()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString sheet = work.filePath(u"faults.csv"_s);
+    QByteArray bytes = kHeader.toUtf8();
+    for (int n = 0; n < 150; ++n)
+        bytes += "3." + QByteArray::number(30521 + n) + "E+17,2022117" +
+                 QByteArray::number(1000 + n) + ",张三,78.5\n";
+    QVERIFY(writeFile(sheet, bytes));
+    const QString out = work.filePath(u"out"_s);
+    QVERIFY(plantStaleOutput(out));
+
+    const Run run = runTablegen(sheet, out);
+    QCOMPARE(run.exitCode, 1);
+    // One line a fault, up to a hundred; the rest are of the same kinds.
+    QCOMPARE(run.stderrLines.size(), 101);
+    for (int n = 0; n < 100; ++n)
+        QVERIFY2(run.stderrLines[n].startsWith(sheet + u':' + QString::number(n + 2) +
+                                               u":1: error: 身份证号 \"3."_s),
+                 qPrintable(run.stderrLines[n]));
+    QCOMPARE(run.stderrLines.back(), sheet + u": error: and 50 more"_s);
+    QCOMPARE(filesUnder(out), QStringList());
+}
+
 void tst_TableGen::warnsAboutOddValuesAndKeepsThem_data()
 {
-    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("where"); // LINE: KIND
     QTest::addColumn<QString>("says");
     QTest::addColumn<QString>("cell"); // as generated: column[row]=value
 
-    QTest::newRow("wrong check character")
-        << 2 << u"check character 6, expected 5"_s << u"shenfenzheng[1]=110101199001010016"_s;
-    QTest::newRow("lowercase x") << 3 << u"lowercase x"_s
-                                 << u"shenfenzheng[2]=11010119900101012x"_s;
-    QTest::newRow("10-digit ticket")
-        << 4 << u"准考证号 \"2024000003\" is not 11 digits"_s << u"zhunkaozheng[3]=2024000003"_s;
-    QTest::newRow("score 100") << 5 << u"成绩 \"100\""_s << u"chengji[4]=100"_s;
+    QTest::newRow("title with spaces")
+        << u"1: warning"_s << u"the column title \" 成绩\" has spaces around it"_s
+        << u"chengji[1]=78"_s;
+    QTest::newRow("wrong check character") << u"2: warning"_s << u"check character 6, expected 5"_s
+                                           << u"shenfenzheng[1]=110101199001010016"_s;
     QTest::newRow("trailing space")
-        << 7 << u"姓名 \"周八 \" has leading or trailing spaces"_s << u"xingming[6]=周八 "_s;
+        << u"4: warning"_s << u"姓名 \"周八 \" has leading or trailing spaces"_s
+        << u"xingming[3]=周八 "_s;
+    QTest::newRow("score 100.5") << u"5: warning"_s << u"成绩 \"100.5\""_s << u"chengji[4]=100.5"_s;
+    QTest::newRow("empty row") << u"6: note"_s << u"skipped the empty rows on line 6"_s
+                               << u"chengji[5]=100"_s;
     QTest::newRow("leading ideographic space")
-        << 8 << u"姓名 \"\u3000吴九\" has leading or trailing spaces"_s
+        << u"9: warning"_s << u"姓名 \"\u3000吴九\" has leading or trailing spaces"_s
         << u"xingming[7]=\u3000吴九"_s;
 }
 
 void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
 {
-    QFETCH(int, line);
+    QFETCH(QString, where);
     QFETCH(QString, says);
     QFETCH(QString, cell);
 
@@ -334,12 +358,13 @@ void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
     const Run run = runTablegen(sheet, out);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    // One warning for each odd row, none for the well-formed one on line 6.
+    // One line for each odd row or title and for the empty row; none for the good scores 100
+    // and 缺考 or the well-formed row.
     QCOMPARE(run.stderrLines.size(), 6);
-    const QString where = sheet + u':' + QString::number(line) + u": warning: "_s;
+    const QString prefix = sheet + u':' + where + u": "_s;
     QStringList here;
     for (const QString &message : run.stderrLines)
-        if (message.startsWith(where))
+        if (message.startsWith(prefix))
             here << message;
     QCOMPARE(here.size(), 1);
     QVERIFY2(here.front().contains(says), qPrintable(here.front()));

@@ -11,15 +11,23 @@ namespace generator {
 int run(const std::string &sheetPath, const fs::path &output,
         const std::function<void(const records::ScoreSheet &)> &generate)
 {
-    const auto fail = [&](int line, int column, const char *message) {
-        std::error_code ignored;
-        fs::remove(output, ignored);
+    const auto report = [&](int line, int column, const char *kind, const std::string &message) {
         std::cerr << sheetPath;
         if (line > 0)
             std::cerr << ':' << line;
         if (column > 0)
             std::cerr << ':' << column;
-        std::cerr << ": error: " << message << '\n';
+        std::cerr << ": " << kind << ": " << message << '\n';
+    };
+    const auto fail = [&](const std::vector<records::SheetFault> &faults) {
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        // The rest are of the kinds already shown, and a longer list buries the advice.
+        constexpr std::size_t kShown = 100;
+        for (std::size_t i = 0; i < faults.size() && i < kShown; ++i)
+            report(faults[i].line, faults[i].column, "error", faults[i].message);
+        if (faults.size() > kShown)
+            report(0, 0, "error", "and " + std::to_string(faults.size() - kShown) + " more");
         return 1;
     };
     try {
@@ -30,14 +38,16 @@ int run(const std::string &sheetPath, const fs::path &output,
         bytes << in.rdbuf();
 
         const records::ScoreSheet sheet = records::readScoreSheet(bytes.str());
+        for (const records::SheetWarning &n : sheet.notes)
+            report(n.line, 0, "note", n.message);
         for (const records::SheetWarning &w : sheet.warnings)
-            std::cerr << sheetPath << ':' << w.line << ": warning: " << w.message << '\n';
+            report(w.line, 0, "warning", w.message);
         generate(sheet);
         return 0;
     } catch (const records::SheetError &e) {
-        return fail(e.line(), e.column(), e.what());
+        return fail(e.faults());
     } catch (const std::exception &e) {
-        return fail(0, 0, e.what());
+        return fail({{0, 0, e.what()}});
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace generator {
 
-// Reads the score sheet at sheetPath and hands it to generate. Warnings and faults are
+// Reads the score sheet at sheetPath and hands it to generate. Notes, warnings and faults are
 // reported the way compilers do (SHEET:LINE[:COLUMN]: error: ...), and on a fault `output` is
 // removed, so that no stale table is compiled. Returns the exit status.
 int run(const std::string &sheetPath, const std::filesystem::path &output,

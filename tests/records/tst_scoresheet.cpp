@@ -1,0 +1,652 @@
+// The score-sheet reader on the forms an office saves its sheet in, each made here from the
+// sample sheet and read back to the same table; and on the rows it must refuse because no
+// candidate could ever find them.
+
+#include "records/scoresheet.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <iconv.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The sample sheet as text: no byte-order mark, CRLF line ends.
+QString sampleText()
+{
+    static const QString text = QString::fromUtf8(readAll(QStringLiteral(SAMPLE_SHEET)).mid(3));
+    return text;
+}
+
+QStringList sampleLines()
+{
+    return sampleText().split(u"\r\n"_s, Qt::SkipEmptyParts);
+}
+
+// The header and the first few sample rows, LF line ends.
+QString smallSheet(int rows = 4)
+{
+    return sampleLines().mid(0, rows + 1).join(u'\n') + u'\n';
+}
+
+QByteArray encoded(const QString &text, const char *encoding)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    QByteArray out(utf8.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(utf8.constData());
+    std::size_t inLeft = std::size_t(utf8.size());
+    char *o = out.data();
+    std::size_t outLeft = std::size_t(out.size());
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1);
+    iconv_close(cd);
+    return ok ? out.left(out.size() - qsizetype(outLeft)) : QByteArray();
+}
+
+struct Outcome
+{
+    std::optional<records::ScoreSheet> sheet;
+    std::vector<records::SheetFault> faults;
+};
+
+Outcome read(const QByteArray &bytes, std::size_t maxRows = records::kMaxRows)
+{
+    Outcome outcome;
+    try {
+        outcome.sheet = records::readScoreSheet(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())), maxRows);
+    } catch (const records::SheetError &e) {
+        outcome.faults = e.faults();
+    }
+    return outcome;
+}
+
+QString describe(const std::vector<records::SheetFault> &faults)
+{
+    QStringList lines;
+    for (const records::SheetFault &f : faults)
+        lines << QStringLiteral("%1:%2: %3")
+                     .arg(f.line)
+                     .arg(f.column)
+                     .arg(QString::fromStdString(f.message));
+    return lines.join(u'\n');
+}
+
+QStringList messages(const std::vector<records::SheetWarning> &list)
+{
+    QStringList out;
+    for (const records::SheetWarning &w : list)
+        out << QString::number(w.line) + u": "_s + QString::fromStdString(w.message);
+    return out;
+}
+
+QStringList cells(const records::ScoreSheet &sheet)
+{
+    QStringList out;
+    for (const records::SheetRow &row : sheet.rows)
+        out << QStringList{QString::fromStdU16String(row.shenfenzheng),
+                           QString::fromStdU16String(row.zhunkaozheng),
+                           QString::fromStdU16String(row.xingming),
+                           QString::fromStdU16String(row.chengji)}
+                   .join(u',');
+    return out;
+}
+
+QStringList cellsOf(const QString &csvWithoutQuotes)
+{
+    QStringList rows = csvWithoutQuotes.split(QRegularExpression(u"\r?\n"_s), Qt::SkipEmptyParts);
+    rows.removeFirst();
+    return rows;
+}
+
+QByteArray bom()
+{
+    return QByteArray("\xEF\xBB\xBF");
+}
+
+// Sample-like rows that differ only in the given ID, for the rules that look at one cell.
+QString withId(const QString &sheet, int row, const QString &id)
+{
+    QStringList lines = sheet.split(u'\n');
+    QStringList fields = lines[row].split(u',');
+    fields[0] = id;
+    lines[row] = fields.join(u',');
+    return lines.join(u'\n');
+}
+
+QString withField(const QString &sheet, int row, int field, const QString &value)
+{
+    QStringList lines = sheet.split(u'\n');
+    QStringList fields = lines[row].split(u',');
+    fields[field] = value;
+    lines[row] = fields.join(u',');
+    return lines.join(u'\n');
+}
+
+// 17 digits and a check character that end in 000, either with the right check character or,
+// as a number cell leaves them, mostly with a wrong one.
+QStringList idsEndingIn000(int count, bool rightCheck)
+{
+    QStringList ids;
+    for (int n = 0; ids.size() < count; ++n) {
+        const QString first17 = QStringLiteral("3305211996%1").arg(n, 5, 10, QChar(u'0')) + u"00"_s;
+        if ((records::idCheckCharacter(first17.toStdU16String()) == '0') == rightCheck)
+            ids << first17 + u'0';
+    }
+    return ids;
+}
+
+// Where a field of a row of the sheet starts: its column, counting from 1.
+int fieldColumn(const QString &sheet, int row, int field)
+{
+    const QStringList fields = sheet.split(u'\n')[row].split(u',');
+    int column = 1;
+    for (int f = 0; f < field; ++f)
+        column += int(fields[f].size()) + 1;
+    return column;
+}
+
+// A workbook by another writer than the reader's own library.
+QByteArray writtenByXlsxWriter(const std::function<void(lxw_worksheet *)> &fill,
+                               bool secondSheet = false)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(u"roster.xlsx"_s).toLocal8Bit();
+    lxw_workbook *workbook = workbook_new(path.constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "成绩");
+    fill(sheet);
+    if (secondSheet)
+        worksheet_write_string(workbook_add_worksheet(workbook, "说明"), 0, 0, "备注", nullptr);
+    if (workbook_close(workbook) != LXW_NO_ERROR)
+        return {};
+    return readAll(dir.filePath(u"roster.xlsx"_s));
+}
+
+// The sample's rows as an office types them: the numbers as text, the scores as numbers.
+QByteArray sampleWorkbook(const QString &sheetText = smallSheet(20), bool secondSheet = false)
+{
+    const QStringList lines = sheetText.split(u'\n', Qt::SkipEmptyParts);
+    return writtenByXlsxWriter(
+        [&](lxw_worksheet *sheet) {
+            for (int r = 0; r < lines.size(); ++r) {
+                const QStringList fields = lines[r].split(u',');
+                for (int c = 0; c < fields.size(); ++c) {
+                    bool number = false;
+                    const double value = fields[c].toDouble(&number);
+                    if (r > 0 && c == 3 && number)
+                        worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value, nullptr);
+                    else
+                        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                               fields[c].toUtf8().constData(), nullptr);
+                }
+            }
+        },
+        secondSheet);
+}
+
+// A workbook made part by part with the zip library the reader uses, in forms other writers
+// take: prefixed names, inline and rich shared texts, cells without references.
+QByteArray handMadeWorkbook(const QByteArray &sheetData, const QByteArray &sharedStrings = {})
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    QList<std::pair<QByteArray, QByteArray>> parts = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
+        {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"r1\" Type=\"" +
+                            rel + "/officeDocument\" Target=\"book/main.xml\"/></Relationships>"},
+        {"book/main.xml", "<x:workbook xmlns:x=\"" + main + "\" xmlns:r=\"" + rel +
+                              "\"><x:sheets><x:sheet name=\"名单\" sheetId=\"1\" "
+                              "r:id=\"s1\"/></x:sheets></x:workbook>"},
+        {"book/_rels/main.xml.rels",
+         "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"s1\" Type=\"" + rel +
+             "/worksheet\" Target=\"/book/sheets/one.xml\"/><Relationship Id=\"t\" Type=\"" + rel +
+             "/sharedStrings\" Target=\"texts.xml\"/></Relationships>"},
+        {"book/sheets/one.xml", "<x:worksheet xmlns:x=\"" + main + "\"><x:sheetData>" + sheetData +
+                                    "</x:sheetData></x:worksheet>"},
+    };
+    if (!sharedStrings.isNull())
+        parts.append({"book/texts.xml", "<sst xmlns=\"" + main + "\">" + sharedStrings + "</sst>"});
+
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(u"hand.xlsx"_s).toLocal8Bit();
+    int error = 0;
+    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return {};
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source || zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return {};
+        }
+    }
+    if (zip_close(archive) != 0)
+        return {};
+    return readAll(dir.filePath(u"hand.xlsx"_s));
+}
+
+QByteArray inlineRow(int row, const QStringList &values)
+{
+    QByteArray out = "<x:row r=\"" + QByteArray::number(row) + "\">";
+    for (const QString &v : values)
+        out +=
+            "<x:c t=\"inlineStr\"><x:is><x:t>" + v.toHtmlEscaped().toUtf8() + "</x:t></x:is></x:c>";
+    return out + "</x:row>";
+}
+
+QString readmeText()
+{
+    return QString::fromUtf8(readAll(QStringLiteral(README_PATH)));
+}
+
+} // namespace
+
+class tst_ScoreSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryRoute_data();
+    void readsEveryRoute();
+    void refusesSheet_data();
+    void refusesSheet();
+    void reportsEveryFaultInFileOrder();
+    void refusesIdColumnThatWentThroughNumberCells_data();
+    void refusesIdColumnThatWentThroughNumberCells();
+    void limitsCellLength_data();
+    void limitsCellLength();
+    void warnsOnlyAboutOddScores_data();
+    void warnsOnlyAboutOddScores();
+};
+
+void tst_ScoreSheet::readsEveryRoute_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reference"); // the sheet as CSV UTF-8, without quotes
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QString sample = sampleText();
+    const QString lf = QString(sample).replace(u"\r\n"_s, u"\n"_s);
+    const QStringList none;
+    QTest::newRow("CSV UTF-8 (Excel)")
+        << readAll(QStringLiteral(SAMPLE_SHEET)) << sample << none << none;
+    QTest::newRow("UTF-8 without BOM, LF") << lf.toUtf8() << sample << none << none;
+    const QStringList gbNote{
+        u"0: read as GB18030 (GBK), the encoding of Excel's plain \"CSV\" on Chinese Windows"_s};
+    QTest::newRow("CSV (逗号分隔): GBK") << encoded(sample, "GBK") << sample << gbNote << none;
+    // A rare surname outside GBK takes four bytes in GB18030.
+    const QString rare = withField(lf, 3, 2, u"\U00020000丹"_s);
+    QTest::newRow("GB18030, four-byte character")
+        << encoded(rare, "GB18030") << rare << gbNote << none;
+    const QString tabs = QString(sample).replace(u',', u'\t');
+    QTest::newRow("Unicode text: UTF-16LE, BOM, tabs")
+        << encoded(u"\uFEFF"_s + tabs, "UTF-16LE") << sample << none << none;
+    QTest::newRow("UTF-16BE, BOM")
+        << encoded(u"\uFEFF"_s + sample, "UTF-16BE") << sample << none << none;
+    QTest::newRow("tab-separated UTF-8") << tabs.toUtf8() << sample << none << none;
+    QTest::newRow("semicolons") << (bom() + QString(sample).replace(u',', u';').toUtf8()) << sample
+                                << none << none;
+    const int lastLine = int(sampleLines().size());
+    QTest::newRow("one Enter too many")
+        << (bom() + sample.toUtf8() + "\r\n") << sample
+        << QStringList{QString::number(lastLine + 1) +
+                       u": skipped the empty lines after the last row: line "_s +
+                       QString::number(lastLine + 1)}
+        << none;
+    QTest::newRow("columns once used")
+        << (bom() + QString(sample).replace(u"\r\n"_s, u",,,\r\n"_s).toUtf8()) << sample
+        << QStringList{u"1: skipped the columns without a title, empty in every row: columns 5 to 7"_s}
+        << none;
+    QStringList lines = sampleLines();
+    lines.insert(5, u",,,"_s);
+    lines.insert(9, QString());
+    lines.prepend(QString());
+    QTest::newRow("empty rows") << lines.join(u"\r\n"_s).toUtf8() << sample
+                                << QStringList{u"1: skipped the empty rows on lines 1, 7, 11"_s}
+                                << none;
+    QTest::newRow("titles with spaces")
+        << QString(sample).replace(u"姓名"_s, u" 姓名\u3000"_s).toUtf8() << sample << none
+        << QStringList{u"1: the column title \" 姓名\u3000\" has spaces around it; read as 姓名"_s};
+
+    const QString twenty = smallSheet(20);
+    QTest::newRow("workbook by another writer") << sampleWorkbook(twenty) << twenty << none << none;
+    QTest::newRow("workbook with two sheets")
+        << sampleWorkbook(twenty, true) << twenty
+        << QStringList{u"0: read the first of the workbook's 2 worksheets, \"成绩\""_s} << none;
+
+    const QByteArray shared =
+        "<si><t>身份证号</t></si><si><r><t>准考</t></r><r><t>证号</t></r></si>"
+        "<si><t>姓名</t><rPh><t>xingming</t></rPh></si><si><t>成绩</t></si>";
+    const QString hand = u"身份证号,准考证号,姓名,成绩\n"
+                         "110101199001010015,20240000001,张三,87.4\n"
+                         "110101199001010023,20240000002,李四五,0\n"_s;
+    QTest::newRow("hand-made workbook")
+        << handMadeWorkbook(
+               "<x:row r=\"1\"><x:c t=\"s\"><x:v>0</x:v></x:c><x:c t=\"s\"><x:v>1</x:v></x:c>"
+               "<x:c r=\"C1\" t=\"s\"><x:v>2</x:v></x:c><x:c t=\"s\"><x:v>3</x:v></x:c></x:row>" +
+                   inlineRow(2, {u"110101199001010015"_s, u"20240000001"_s, u"张三"_s})
+                       .replace("</x:row>", "<x:c><x:v>87.399999999999991</x:v></x:c></x:row>") +
+                   "<x:row r=\"4\"><x:c r=\"A4\" t=\"str\"><x:f>A9</x:f>"
+                   "<x:v>110101199001010023</x:v></x:c><x:c r=\"B4\" t=\"inlineStr\"><x:is>"
+                   "<x:t>20240000002</x:t></x:is></x:c><x:c r=\"C4\" t=\"inlineStr\"><x:is>"
+                   "<x:r><x:t>李</x:t></x:r><x:r><x:t>四五</x:t></x:r></x:is></x:c><x:c r=\"D4\">"
+                   "<x:v>0</x:v></x:c><x:c r=\"F4\" s=\"3\"/></x:row>",
+               shared)
+        << hand
+        << QStringList{u"1: skipped the columns without a title, empty in every row: column 6"_s}
+        << none;
+}
+
+void tst_ScoreSheet::readsEveryRoute()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, warnings);
+    QVERIFY2(!bytes.isEmpty(), "the fixture was not made");
+
+    const Outcome outcome = read(bytes);
+    QVERIFY2(outcome.sheet, qPrintable(describe(outcome.faults)));
+    QCOMPARE(cells(*outcome.sheet), cellsOf(reference));
+    QCOMPARE(messages(outcome.sheet->notes), notes);
+    QCOMPARE(messages(outcome.sheet->warnings), warnings);
+}
+
+void tst_ScoreSheet::refusesSheet_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("section"); // of the README, that explains the fix; or none
+
+    const QString sheet = smallSheet();
+    const QString numbers = u"IDs and tickets that Excel turned into numbers"_s;
+    const QString typing = u"Values a candidate cannot type"_s;
+    const QString errors = u"Excel error values"_s;
+    const QString layout = u"The layout of the sheet"_s;
+    auto id = [&](const QString &value) { return withId(sheet, 2, value).toUtf8(); };
+    auto field = [&](int f, const QString &value) {
+        return withField(sheet, 2, f, value).toUtf8();
+    };
+
+    QTest::newRow("ID in scientific notation")
+        << id(u"3.30421E+17"_s) << 3 << 1 << u"scientific notation"_s << numbers;
+    QTest::newRow("ID of 15 digits")
+        << id(u"330421940617806"_s) << 3 << 1 << u"not 17 digits and a check character"_s << typing;
+    QTest::newRow("ID with a space inside")
+        << id(u"330421 199406178062"_s) << 3 << 1 << u"holds a space"_s << typing;
+    QTest::newRow("ID with a trailing space")
+        << id(sheet.section(u'\n', 2, 2).section(u',', 0, 0) + u' ') << 3 << 1 << u"holds a space"_s
+        << typing;
+    QTest::newRow("ID in full-width digits")
+        << id(u"３３０４２１１９９４０６１７８０６２"_s) << 3 << 1
+        << u"not 17 digits and a check character"_s << typing;
+    QTest::newRow("ID with a lowercase x")
+        << id(u"33052119960724914x"_s) << 3 << 1 << u"lowercase x"_s << typing;
+    const int ticketAt = fieldColumn(sheet, 2, 1);
+    const int nameAt = fieldColumn(sheet, 2, 2);
+    const int scoreAt = fieldColumn(sheet, 2, 3);
+    QTest::newRow("ticket of 10 digits")
+        << field(1, u"2022117333"_s) << 3 << ticketAt << u"not 11 digits"_s << typing;
+    QTest::newRow("ticket in scientific notation")
+        << field(1, u"2.02212E+10"_s) << 3 << ticketAt << u"scientific notation"_s << numbers;
+    QTest::newRow("ticket with a space")
+        << field(1, u"2022117 3330"_s) << 3 << ticketAt << u"(it holds a space)"_s << typing;
+    for (const QString &value : {u"#N/A"_s, u"#VALUE!"_s, u"#REF!"_s, u"#DIV/0!"_s, u"#NUM!"_s,
+                                 u"#NAME?"_s, u"#NULL!"_s, u"Err:502"_s})
+        QTest::newRow(qPrintable(u"score "_s + value))
+            << field(3, value) << 3 << scoreAt << u"error value "_s + value << errors;
+    QTest::newRow("error value as the name")
+        << field(2, u"#N/A"_s) << 3 << nameAt << u"error value #N/A"_s << errors;
+    QTest::newRow("line break in a name")
+        << field(2, u"\"杨逸\n静\""_s) << 3 << nameAt
+        << u"\"杨逸\\u000A静\" holds the control character U+000A (a line break"_s << typing;
+    QTest::newRow("NUL in a name")
+        << field(2, u"杨逸\0静"_s) << 3 << nameAt << u"U+0000"_s << typing;
+    QTest::newRow("tab in a name")
+        << field(2, u"杨逸\t静"_s) << 3 << nameAt << u"U+0009"_s << typing;
+    QTest::newRow("line separator in a name")
+        << field(2, u"杨逸\u2028静"_s) << 3 << nameAt << u"U+2028"_s << typing;
+    QTest::newRow("C1 control in a score")
+        << field(3, u"8\u00854"_s) << 3 << scoreAt << u"U+0085"_s << typing;
+
+    QTest::newRow("title row above the header")
+        << (u"2022年下半年教师招聘笔试成绩,,,\n"_s + sheet).toUtf8() << 1 << 0
+        << u"is on line 2, but it must be the first row"_s << layout;
+    QTest::newRow("untitled column with a value")
+        << QString(sheet)
+               .replace(u"\n"_s, u",\n"_s)
+               .replace(u"87.4,\n"_s, u"87.4,备注\n"_s)
+               .toUtf8()
+        << 2 << fieldColumn(sheet, 1, 3) + 5 << u"column 5 has no title, but holds \"备注\""_s
+        << layout;
+    QTest::newRow("titles separated by |")
+        << QString(sheet).replace(u',', u'|').toUtf8() << 1 << 1
+        << u"not separated by commas, tabs or semicolons"_s << u"Saving the sheet"_s;
+
+    // Files that are no sheet in a form the reader knows.
+    QByteArray gb = encoded(sheet, "GB18030");
+    gb.insert(gb.indexOf('\n') + 1 + 31, "\xFF");
+    QTest::newRow("GB18030 with a stray byte")
+        << gb << 2 << 32 << u"the file is in GB18030 (GBK), the encoding of Excel's plain \"CSV\""_s
+        << u"Saving the sheet"_s;
+    QByteArray utf16 = encoded(u"\uFEFF"_s + sheet, "UTF-16LE");
+    utf16.insert(utf16.indexOf(QByteArray("\n\0", 2)) + 2 + 2 * 31, QByteArray("\x00\xDC", 2));
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << utf16 << 2 << 32 << u"starts as UTF-16LE (Unicode text) but is not valid UTF-16LE here"_s
+        << u"Saving the sheet"_s;
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << encoded(sheet, "UTF-16LE") << 1 << 1 << u"not valid UTF-8"_s << u"Saving the sheet"_s;
+    QTest::newRow("Excel 97-2003")
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10) << 0 << 0
+        << u"Excel 97-2003 workbook (.xls)"_s << u"Saving the sheet"_s;
+
+    const QByteArray header = inlineRow(1, {u"身份证号"_s, u"准考证号"_s, u"姓名"_s, u"成绩"_s});
+    QTest::newRow("workbook: ID as a number")
+        << handMadeWorkbook(header +
+                            "<x:row r=\"2\"><x:c><x:v>3.3042119940617805E+17</x:v></x:c>"
+                            "<x:c t=\"inlineStr\"><x:is><x:t>20240000002</x:t></x:is></x:c>"
+                            "<x:c t=\"inlineStr\"><x:is><x:t>李四五</x:t></x:is></x:c>"
+                            "<x:c><x:v>84.2</x:v></x:c></x:row>")
+        << 2 << 1
+        << u"the 身份证号 cell holds the number 3.30421199406178e+17, and a number cell keeps only 15 digits"_s
+        << numbers;
+    QTest::newRow("workbook: ticket as a number") << writtenByXlsxWriter([](lxw_worksheet *s) {
+        worksheet_write_string(s, 0, 0, "准考证号", nullptr);
+        worksheet_write_string(s, 0, 1, "身份证号", nullptr);
+        worksheet_write_string(s, 0, 2, "姓名", nullptr);
+        worksheet_write_string(s, 0, 3, "成绩", nullptr);
+        worksheet_write_number(s, 4, 0, 20240000002, nullptr);
+        worksheet_write_string(s, 4, 1, "110101199001010023", nullptr);
+        worksheet_write_string(s, 4, 2, "李四五", nullptr);
+        worksheet_write_number(s, 4, 3, 84.2, nullptr);
+    }) << 5 << 1 << u"the 准考证号 cell holds the number 20240000002"_s
+                                                  << numbers;
+    QTest::newRow("workbook: error cell")
+        << handMadeWorkbook(header +
+                            inlineRow(2, {u"110101199001010023"_s, u"20240000002"_s, u"李四五"_s})
+                                .replace("</x:row>", "<x:c r=\"D2\" t=\"e\"><x:f>1/0</x:f>"
+                                                     "<x:v>#DIV/0!</x:v></x:c></x:row>"))
+        << 2 << 4 << u"the 成绩 cell holds the error value #DIV/0!"_s << errors;
+    QTest::newRow("workbook: carriage return escaped")
+        << handMadeWorkbook(header + inlineRow(2, {u"110101199001010023"_s, u"20240000002"_s,
+                                                   u"杨逸_x000D_静"_s, u"84.2"_s}))
+        << 2 << 3 << u"U+000D"_s << typing;
+    QByteArray cut = sampleWorkbook();
+    cut.truncate(cut.size() / 2);
+    QTest::newRow("workbook cut short")
+        << cut << 0 << 0 << u"the workbook cannot be read"_s << QString();
+}
+
+void tst_ScoreSheet::refusesSheet()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, says);
+    QFETCH(QString, section);
+
+    const Outcome outcome = read(bytes);
+    QVERIFY2(!outcome.sheet, "the sheet was read");
+    QCOMPARE(outcome.faults.size(), std::size_t(1));
+    const records::SheetFault &fault = outcome.faults.front();
+    const QString message = QString::fromStdString(fault.message);
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QCOMPARE(fault.line, line);
+    QCOMPARE(fault.column, column);
+    if (section.isEmpty())
+        return;
+    QVERIFY2(message.endsWith(u"; see \""_s + section + u"\" in the README"_s),
+             qPrintable(message));
+    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(section) + u"$"_s,
+                                     QRegularExpression::MultilineOption);
+    QVERIFY2(readmeText().contains(heading), qPrintable(u"no README section "_s + section));
+}
+
+void tst_ScoreSheet::reportsEveryFaultInFileOrder()
+{
+    QString sheet = smallSheet(6);
+    const QString firstId = sheet.split(u'\n')[1].section(u',', 0, 0);
+    sheet = withField(sheet, 5, 3, u"#N/A"_s);
+    sheet = withId(sheet, 6, firstId);
+    sheet = withId(sheet, 2, u"3.30421E+17"_s);
+    sheet = withField(sheet, 4, 1, u"2022117"_s);
+    const Outcome outcome = read(sheet.toUtf8(), 5);
+    QStringList faults;
+    for (const records::SheetFault &f : outcome.faults)
+        faults << QStringLiteral("%1: %2").arg(f.line).arg(QString::fromStdString(f.message));
+    const QStringList starts = {u"3: 身份证号 \"3.30421E+17\" is a number in scientific"_s,
+                                u"5: 准考证号 \"2022117\" is not 11 digits"_s,
+                                u"6: the 成绩 cell holds the error value #N/A"_s,
+                                u"7: duplicate 身份证号"_s, u"7: more than 5 candidates"_s};
+    QCOMPARE(faults.size(), starts.size());
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        QVERIFY2(faults[i].startsWith(starts[i]), qPrintable(faults[i]));
+}
+
+void tst_ScoreSheet::refusesIdColumnThatWentThroughNumberCells_data()
+{
+    QTest::addColumn<int>("rightCheck"); // IDs that end in 000 with the right check character
+    QTest::addColumn<int>("wrongCheck"); // and with a wrong one
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("one real ID ending in 000") << 1 << 0 << false;
+    QTest::newRow("three, by chance") << 3 << 0 << false;
+    QTest::newRow("one number cell") << 0 << 1 << true;
+    // Two of six shortened IDs pass the check by chance; they are refused with the rest.
+    QTest::newRow("six number cells") << 2 << 4 << true;
+    QTest::newRow("more than chance allows") << 12 << 0 << true;
+}
+
+void tst_ScoreSheet::refusesIdColumnThatWentThroughNumberCells()
+{
+    QFETCH(int, rightCheck);
+    QFETCH(int, wrongCheck);
+    QFETCH(bool, refused);
+
+    const QStringList zeroed = idsEndingIn000(rightCheck, true) + idsEndingIn000(wrongCheck, false);
+    QString sheet = smallSheet(60);
+    QList<int> lines;
+    for (int i = 0; i < zeroed.size(); ++i) {
+        const int row = 3 + 4 * i;
+        sheet = withId(sheet, row, zeroed[i]);
+        lines << row + 1;
+    }
+    const Outcome outcome = read(sheet.toUtf8());
+    if (!refused) {
+        QVERIFY2(outcome.sheet, qPrintable(describe(outcome.faults)));
+        QCOMPARE(outcome.sheet->warnings.size(), std::size_t(0));
+        return;
+    }
+    QVERIFY(!outcome.sheet);
+    QList<int> faultLines;
+    for (const records::SheetFault &f : outcome.faults) {
+        faultLines << f.line;
+        QVERIFY2(QString::fromStdString(f.message).contains(u"ends in 000"_s), f.message.c_str());
+    }
+    QCOMPARE(faultLines, lines);
+}
+
+void tst_ScoreSheet::limitsCellLength_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+
+    const QString rare = u"\U00020000"_s; // two UTF-16 units
+    QTest::newRow("name of 64") << 2 << QString(64, u'丹') << false;
+    QTest::newRow("name of 65") << 2 << QString(65, u'丹') << true;
+    QTest::newRow("name of 32 outside the BMP") << 2 << rare.repeated(32) << false;
+    QTest::newRow("name of 33 outside the BMP") << 2 << rare.repeated(33) << true;
+    QTest::newRow("name of 32,767") << 2 << QString(32767, u'丹') << true;
+    QTest::newRow("score of 16") << 3 << u"87.4000000000000"_s << false;
+    QTest::newRow("score of 17") << 3 << QString(17, u'9') << true;
+    QTest::newRow("ID of 32,767") << 0 << QString(32767, u'3') << true;
+}
+
+void tst_ScoreSheet::limitsCellLength()
+{
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+
+    const Outcome outcome = read(withField(smallSheet(), 3, field, value).toUtf8());
+    QCOMPARE(!outcome.sheet, refused);
+    if (!refused)
+        return;
+    QCOMPARE(outcome.faults.size(), std::size_t(1));
+    QCOMPARE(outcome.faults.front().line, 4);
+    // The message names the cell without repeating all of it.
+    QVERIFY2(outcome.faults.front().message.size() < 400, outcome.faults.front().message.c_str());
+}
+
+void tst_ScoreSheet::warnsOnlyAboutOddScores_data()
+{
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<bool>("warned");
+    for (const QString &good :
+         {u"100"_s, u"7"_s, u"9.5"_s, u"缺考"_s, u"0"_s, u"0.5"_s, u"87.4"_s, u"100.0"_s, u"60"_s})
+        QTest::newRow(qPrintable(good)) << good << false;
+    for (const QString &odd : {u"100.5"_s, u"101"_s, u"07"_s, u"87.40"_s, u"-1"_s, u".5"_s,
+                               u"87."_s, u"缺 考"_s, u"八十"_s, u"87,4"_s, u" 87.4"_s})
+        QTest::newRow(qPrintable(odd)) << odd << true;
+}
+
+void tst_ScoreSheet::warnsOnlyAboutOddScores()
+{
+    QFETCH(QString, score);
+    QFETCH(bool, warned);
+    const QString quotedScore = u'"' + score + u'"';
+    const Outcome outcome = read(withField(smallSheet(), 2, 3, quotedScore).toUtf8());
+    QVERIFY2(outcome.sheet, qPrintable(describe(outcome.faults)));
+    QCOMPARE(QString::fromStdU16String(outcome.sheet->rows[1].chengji), score);
+    const QStringList warnings = messages(outcome.sheet->warnings);
+    QCOMPARE(warnings.size(), warned ? 1 : 0);
+    if (warned)
+        QVERIFY2(warnings.front().startsWith(u"3: 成绩 "_s), qPrintable(warnings.front()));
+}
+
+QTEST_GUILESS_MAIN(tst_ScoreSheet)
+#include "tst_scoresheet.moc"
