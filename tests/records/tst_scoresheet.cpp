@@ -275,8 +275,8 @@ private slots:
     void refusesIdColumnThatWentThroughNumberCells();
     void limitsCellLength_data();
     void limitsCellLength();
-    void warnsOnlyAboutOddScores_data();
-    void warnsOnlyAboutOddScores();
+    void warnsOnlyAboutOddValues_data();
+    void warnsOnlyAboutOddValues();
 };
 
 void tst_ScoreSheet::readsEveryRoute_data()
@@ -622,30 +622,42 @@ void tst_ScoreSheet::limitsCellLength()
     QVERIFY2(outcome.faults.front().message.size() < 400, outcome.faults.front().message.c_str());
 }
 
-void tst_ScoreSheet::warnsOnlyAboutOddScores_data()
+void tst_ScoreSheet::warnsOnlyAboutOddValues_data()
 {
-    QTest::addColumn<QString>("score");
-    QTest::addColumn<bool>("warned");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("warning"); // how it starts, or empty for none
     for (const QString &good :
          {u"100"_s, u"7"_s, u"9.5"_s, u"缺考"_s, u"0"_s, u"0.5"_s, u"87.4"_s, u"100.0"_s, u"60"_s})
-        QTest::newRow(qPrintable(good)) << good << false;
+        QTest::newRow(qPrintable(u"score "_s + good)) << 3 << good << QString();
     for (const QString &odd : {u"100.5"_s, u"101"_s, u"07"_s, u"87.40"_s, u"-1"_s, u".5"_s,
                                u"87."_s, u"缺 考"_s, u"八十"_s, u"87,4"_s, u" 87.4"_s})
-        QTest::newRow(qPrintable(odd)) << odd << true;
+        QTest::newRow(qPrintable(u"score "_s + odd)) << 3 << odd << u"3: 成绩 \""_s + odd + u'"';
+    QTest::newRow("name ending in an ideographic space")
+        << 2 << u"甲乙\u3000"_s << u"3: 姓名 \"甲乙\u3000\" has leading or trailing spaces"_s;
+    QTest::newRow("name starting with an ideographic space")
+        << 2 << u"\u3000甲乙"_s << u"3: 姓名 \"\u3000甲乙\" has leading or trailing spaces"_s;
+    QTest::newRow("name with a space inside") << 2 << u"甲 乙"_s << QString();
+    QTest::newRow("ID with a wrong check character")
+        << 0 << u"110101199001010016"_s
+        << u"3: 身份证号 \"110101199001010016\" has the check character 6, expected 5"_s;
 }
 
-void tst_ScoreSheet::warnsOnlyAboutOddScores()
+void tst_ScoreSheet::warnsOnlyAboutOddValues()
 {
-    QFETCH(QString, score);
-    QFETCH(bool, warned);
-    const QString quotedScore = u'"' + score + u'"';
-    const Outcome outcome = read(withField(smallSheet(), 2, 3, quotedScore).toUtf8());
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(QString, warning);
+    const Outcome outcome = read(withField(smallSheet(), 2, field, u'"' + value + u'"').toUtf8());
     QVERIFY2(outcome.sheet, qPrintable(describe(outcome.faults)));
-    QCOMPARE(QString::fromStdU16String(outcome.sheet->rows[1].chengji), score);
+    const records::SheetRow &row = outcome.sheet->rows[1];
+    const std::u16string *cell[] = {&row.shenfenzheng, &row.zhunkaozheng, &row.xingming,
+                                    &row.chengji};
+    QCOMPARE(QString::fromStdU16String(*cell[field]), value);
     const QStringList warnings = messages(outcome.sheet->warnings);
-    QCOMPARE(warnings.size(), warned ? 1 : 0);
-    if (warned)
-        QVERIFY2(warnings.front().startsWith(u"3: 成绩 "_s), qPrintable(warnings.front()));
+    QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QVERIFY2(warnings.front().startsWith(warning), qPrintable(warnings.front()));
 }
 
 QTEST_GUILESS_MAIN(tst_ScoreSheet)
