@@ -603,13 +603,13 @@ void refuseDuplicates(const std::vector<SheetRow> &rows, std::vector<SheetFault>
             !pair.second)
             fault("duplicate (身份证号, 准考证号) pair " + quoted(row.shenfenzheng) + ", " +
                   quoted(row.zhunkaozheng) + ": the same as on line " +
-                  std::to_string(pair.first->second));
+                  std::to_string(pair.first->second) + kSeeLayout);
         else if (const auto id = ids.try_emplace(row.shenfenzheng, row.line); !id.second)
             fault("duplicate 身份证号 " + quoted(row.shenfenzheng) + ": also on line " +
-                  std::to_string(id.first->second));
+                  std::to_string(id.first->second) + kSeeLayout);
         else if (const auto t = tickets.try_emplace(row.zhunkaozheng, row.line); !t.second)
             fault("duplicate 准考证号 " + quoted(row.zhunkaozheng) + ": also on line " +
-                  std::to_string(t.first->second));
+                  std::to_string(t.first->second) + kSeeLayout);
     }
 }
 
@@ -703,7 +703,7 @@ std::optional<SheetRow> readRow(Record &record, const Header &header,
         Cell *f = cells[k];
         if (!f || f->text.empty()) {
             checked.faults.push_back({f ? f->line : record.line, f ? f->column : int(index + 1),
-                                      "the " + toUtf8(kTitles[k]) + " cell is empty"});
+                                      "the " + toUtf8(kTitles[k]) + " cell is empty" + kSeeLayout});
             complete = false;
             continue;
         }

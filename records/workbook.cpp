@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -339,6 +340,136 @@ std::vector<Record> worksheetRows(const std::string &xml, const std::string &par
     return rows;
 }
 
+// LibreOffice's own format (.ods): its first table, in content.xml.
+const std::string kOdsType = "application/vnd.oasis.opendocument.spreadsheet";
+
+int repeatOf(const char **attributes, std::string_view name)
+{
+    const std::string value = attribute(attributes, name);
+    int count = 1;
+    if (!value.empty() &&
+        (std::from_chars(value.data(), value.data() + value.size(), count).ec != std::errc() ||
+         count < 1))
+        damaged("its content.xml repeats a row or cell " + value + " times");
+    return count;
+}
+
+std::vector<Record> openDocumentRows(Archive &archive, std::vector<SheetWarning> &notes)
+{
+    const std::optional<std::string> xml = archive.part("content.xml");
+    if (!xml)
+        damaged("it has no content.xml");
+    std::vector<Record> rows;
+    std::vector<std::string> tables;
+    int tableDepth = 0; // within the first table
+    int line = 1;
+    int rowRepeat = 1;
+    Record row;
+    std::size_t column = 0;
+    int cellRepeat = 1;
+    std::string type;
+    std::string value;
+    std::string text;
+    bool inCell = false;
+    int paragraphs = 0;
+    int inParagraph = 0;
+    int annotation = 0;
+    // Repeats beyond two are copies of a row or cell already seen: they change no outcome, so
+    // a sheet that repeats its empty rows to the millionth keeps nothing of them.
+    constexpr int kCopiesKept = 2;
+    XmlHandlers handlers;
+    handlers.start = [&](std::string_view name, const char **attributes) {
+        if (name == "table") {
+            if (tableDepth > 0)
+                ++tableDepth;
+            else if (tables.empty())
+                tableDepth = 1;
+            if (tableDepth <= 1)
+                tables.push_back(attribute(attributes, "name"));
+            return;
+        }
+        if (tableDepth != 1 && !inCell)
+            return;
+        if (name == "table-row") {
+            rowRepeat = repeatOf(attributes, "number-rows-repeated");
+            row = {{}, line, true};
+            column = 0;
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            cellRepeat = repeatOf(attributes, "number-columns-repeated");
+            type = attribute(attributes, "value-type");
+            value = attribute(attributes, "value");
+            text.clear();
+            inCell = true;
+            paragraphs = 0;
+        } else if (name == "annotation") {
+            ++annotation;
+        } else if (annotation > 0) {
+            return;
+        } else if (name == "p") {
+            if (paragraphs++ > 0)
+                text += '\n';
+            ++inParagraph;
+        } else if (name == "s") {
+            text.append(std::size_t(std::min(repeatOf(attributes, "c"), 1 << 16)), ' ');
+        } else if (name == "tab") {
+            text += '\t';
+        } else if (name == "line-break") {
+            text += '\n';
+        }
+    };
+    handlers.end = [&](std::string_view name) {
+        if (name == "table" && tableDepth > 0) {
+            --tableDepth;
+        } else if (tableDepth != 1 && !inCell) {
+        } else if (name == "annotation") {
+            --annotation;
+        } else if (name == "p" && annotation == 0) {
+            --inParagraph;
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            inCell = false;
+            Cell cell;
+            cell.line = row.line;
+            if (type == "float" || type == "percentage" || type == "currency") {
+                cell.text = numberText(value);
+                cell.number = true;
+            } else {
+                cell.text = fromUtf8(text);
+            }
+            if (!cell.text.empty())
+                for (int k = 0; k < std::min(cellRepeat, kCopiesKept); ++k) {
+                    cell.index = column + std::size_t(k);
+                    cell.column = int(cell.index) + 1;
+                    row.fields.push_back(cell);
+                }
+            column += std::size_t(cellRepeat);
+            if (column > 16384)
+                damaged("its first table is wider than a sheet can be");
+        } else if (name == "table-row") {
+            if (!row.fields.empty())
+                for (int k = 0; k < std::min(rowRepeat, kCopiesKept); ++k) {
+                    rows.push_back(row);
+                    rows.back().line = line + k;
+                    for (Cell &cell : rows.back().fields)
+                        cell.line = line + k;
+                }
+            line += rowRepeat;
+            if (line > 1048577)
+                damaged("its first table is longer than a sheet can be");
+        }
+    };
+    handlers.text = [&](std::string_view chars) {
+        if (inCell && inParagraph > 0 && annotation == 0)
+            text += chars;
+    };
+    parseXml(*xml, "content.xml", handlers);
+    if (tables.empty())
+        damaged("it holds no table");
+    if (tables.size() > 1)
+        notes.push_back({0, "read the first of the spreadsheet's " + std::to_string(tables.size()) +
+                                " sheets, \"" + tables.front() + "\""});
+    return rows;
+}
+
 } // namespace
 
 bool isWorkbook(std::string_view bytes)
@@ -354,13 +485,8 @@ std::vector<Record> readWorkbook(std::string_view bytes, std::vector<SheetWarnin
     const std::string workbook = document.empty() ? "xl/workbook.xml" : document;
     const std::optional<std::string> workbookXml = archive.part(workbook);
     if (!workbookXml) {
-        if (archive.part("mimetype")
-                .value_or("")
-                .starts_with("application/vnd.oasis.opendocument.spreadsheet"))
-            throw SheetError(0, 0,
-                             "this is an OpenDocument spreadsheet (.ods), which the build does "
-                             "not read: save it as \"Excel 2007-365 (.xlsx)\" or as CSV with the "
-                             "character set UTF-8");
+        if (archive.part("mimetype").value_or("") == kOdsType)
+            return openDocumentRows(archive, notes);
         damaged("it is a zip archive, but holds no workbook");
     }
 

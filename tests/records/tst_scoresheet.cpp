@@ -200,6 +200,28 @@ QByteArray sampleWorkbook(const QString &sheetText = smallSheet(20), bool second
         secondSheet);
 }
 
+QByteArray zipped(const QList<std::pair<QByteArray, QByteArray>> &parts)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(u"hand.zip"_s).toLocal8Bit();
+    int error = 0;
+    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return {};
+    for (const auto &[name, data] : parts) {
+        zip_source_t *source =
+            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source || zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return {};
+        }
+    }
+    if (zip_close(archive) != 0)
+        return {};
+    return readAll(dir.filePath(u"hand.zip"_s));
+}
+
 // A workbook made part by part with the zip library the reader uses, in forms other writers
 // take: prefixed names, inline and rich shared texts, cells without references.
 QByteArray handMadeWorkbook(const QByteArray &sheetData, const QByteArray &sharedStrings = {})
@@ -225,24 +247,24 @@ QByteArray handMadeWorkbook(const QByteArray &sheetData, const QByteArray &share
     if (!sharedStrings.isNull())
         parts.append({"book/texts.xml", "<sst xmlns=\"" + main + "\">" + sharedStrings + "</sst>"});
 
-    QTemporaryDir dir;
-    const QByteArray path = dir.filePath(u"hand.xlsx"_s).toLocal8Bit();
-    int error = 0;
-    zip_t *archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
-        return {};
-    for (const auto &[name, data] : parts) {
-        zip_source_t *source =
-            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        if (!source || zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            return {};
-        }
-    }
-    if (zip_close(archive) != 0)
-        return {};
-    return readAll(dir.filePath(u"hand.xlsx"_s));
+    return zipped(parts);
+}
+
+// LibreOffice's own form, with what its writer does that others do not: repeated rows and
+// cells, runs of spaces, comments and merged cells.
+QByteArray handMadeSpreadsheet(const QByteArray &rows)
+{
+    const QByteArray content =
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"名单\">" +
+        rows +
+        "</table:table><table:table table:name=\"说明\"/></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    return zipped(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
 }
 
 QByteArray inlineRow(int row, const QStringList &values)
@@ -356,6 +378,34 @@ void tst_ScoreSheet::readsEveryRoute_data()
         << hand
         << QStringList{u"1: skipped the columns without a title, empty in every row: column 6"_s}
         << none;
+
+    const QByteArray odsText = "<table:table-cell office:value-type=\"string\"><text:p>";
+    QTest::newRow("LibreOffice spreadsheet")
+        << handMadeSpreadsheet(
+               "<table:table-row>" + odsText + "身份证号</text:p></table:table-cell>" + odsText +
+               "准考证号</text:p></table:table-cell>" + odsText +
+               "姓名</text:p></table:table-cell>" + odsText +
+               "成绩</text:p></table:table-cell><table:table-cell "
+               "table:number-columns-repeated=\"16380\"/></table:table-row>"
+               "<table:table-row>" +
+               odsText + "110101199001010015</text:p></table:table-cell>" + odsText +
+               "20240000001</text:p></table:table-cell>" + odsText +
+               "张<text:span>三</text:span><office:annotation><text:p>备注</text:p>"
+               "</office:annotation></text:p></table:table-cell><table:table-cell "
+               "office:value-type=\"float\" office:value=\"87.399999999999991\"><text:p>87.40"
+               "</text:p></table:table-cell><table:covered-table-cell/></table:table-row>"
+               "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell "
+               "table:number-columns-repeated=\"4\"/></table:table-row><table:table-row>" +
+               odsText + "110101199001010023</text:p></table:table-cell>" + odsText +
+               "20240000002</text:p></table:table-cell>" + odsText +
+               "李四五</text:p>"
+               "</table:table-cell><table:table-cell office:value-type=\"float\" "
+               "office:value=\"0\"><text:p>0</text:p></table:table-cell></table:table-row>"
+               "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
+               "table:number-columns-repeated=\"16384\"/></table:table-row>")
+        << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.4\n"
+           "110101199001010023,20240000002,李四五,0\n"_s
+        << QStringList{u"0: read the first of the spreadsheet's 2 sheets, \"名单\""_s} << none;
 }
 
 void tst_ScoreSheet::readsEveryRoute()
@@ -494,6 +544,21 @@ void tst_ScoreSheet::refusesSheet_data()
         << handMadeWorkbook(header + inlineRow(2, {u"110101199001010023"_s, u"20240000002"_s,
                                                    u"杨逸_x000D_静"_s, u"84.2"_s}))
         << 2 << 3 << u"U+000D"_s << typing;
+    const QByteArray odsCell = "<table:table-cell><text:p>";
+    QTest::newRow("spreadsheet: ID as a number, below repeated rows")
+        << handMadeSpreadsheet("<table:table-row>" + odsCell +
+                               "身份证号</text:p></table:table-cell>" + odsCell +
+                               "准考证号</text:p></table:table-cell>" + odsCell +
+                               "姓名</text:p></table:table-cell>" + odsCell +
+                               "成绩</text:p></table:table-cell></table:table-row>"
+                               "<table:table-row table:number-rows-repeated=\"4\">"
+                               "<table:table-cell/></table:table-row><table:table-row>"
+                               "<table:table-cell office:value-type=\"float\" "
+                               "office:value=\"110101199001010015\"/>" +
+                               odsCell + "20240000001</text:p></table:table-cell>" + odsCell +
+                               "张三</text:p></table:table-cell>" + odsCell +
+                               "60</text:p></table:table-cell></table:table-row>")
+        << 6 << 1 << u"the 身份证号 cell holds the number 1.1010119900101e+17"_s << numbers;
     QByteArray cut = sampleWorkbook();
     cut.truncate(cut.size() / 2);
     QTest::newRow("workbook cut short")
