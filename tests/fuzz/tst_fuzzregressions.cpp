@@ -61,8 +61,15 @@ records::ScoreSheet misnumbersRows(std::string_view bytes, std::size_t maxRows)
     return sheet;
 }
 
+records::ScoreSheet refusesUtf16(std::string_view bytes, std::size_t maxRows)
+{
+    if (bytes.starts_with("\xFF\xFE"))
+        throw records::SheetError(1, 1, "not a sheet");
+    return records::readScoreSheet(bytes, maxRows);
+}
+
 const fuzzchecks::SheetReader faultyReaders[] = {dropsLastRow, throwsOtherError, ignoresLimit,
-                                                 misnumbersRows};
+                                                 misnumbersRows, refusesUtf16};
 
 } // namespace
 
@@ -132,6 +139,7 @@ void tst_FuzzRegressions::checksCatchFaultyReader_data()
     QTest::newRow("throws another type") << 1 << u"other than SheetError: a stray index"_s;
     QTest::newRow("ignores the row limit") << 2 << u"rows (limit"_s;
     QTest::newRow("misnumbers rows") << 3 << u"are not the sheet's 3 rows"_s;
+    QTest::newRow("refuses UTF-16") << 4 << u"saving as UTF-16LE changes the outcome"_s;
 }
 
 void tst_FuzzRegressions::checksCatchFaultyReader()
