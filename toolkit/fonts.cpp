@@ -1,6 +1,8 @@
 #include "toolkit/fonts.h"
 
-#include <QFontDatabase>
+#include <QFontInfo>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 
@@ -33,6 +35,23 @@ const QList<Substitute> &substitutes()
 
 } // namespace
 
+// Qt lists a face only under its name in the session's language (文泉驿等宽正黑 in a Chinese
+// session), while fontconfig matches a family against all of a face's names, in every language.
+static bool isInstalled(const QString &face)
+{
+    const QByteArray name = face.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    const bool installed = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return installed;
+}
+
 // The first face of an alias that this platform has. Asking by the alias itself would make
 // Qt sort every installed font for a name none of them has, once per alias and script: most
 // of the program's start-up time.
@@ -41,9 +60,8 @@ static QString installedFace(const QString &face)
     for (const Substitute &s : substitutes()) {
         if (s.alias != face)
             continue;
-        const QStringList families = QFontDatabase::families();
         for (const QString &candidate : s.faces)
-            if (families.contains(candidate))
+            if (isInstalled(candidate))
                 return candidate;
     }
     return face;
@@ -60,6 +78,11 @@ QFont layoutFont(const QString &face, qreal points, int weight)
     return font;
 }
 
+qreal linePitch(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
 void registerFontSubstitutes()
 {
     for (const Substitute &s : substitutes())
@@ -68,10 +91,9 @@ void registerFontSubstitutes()
 
 QStringList fontProblems()
 {
-    const QStringList families = QFontDatabase::families();
     QStringList problems;
     for (const Substitute &s : substitutes())
-        if (!families.contains(s.faces.first()))
+        if (!isInstalled(s.faces.first()))
             problems << QStringLiteral("%1 should be shown in %2, which is not installed")
                             .arg(s.alias, s.faces.first());
     return problems;

@@ -1,5 +1,6 @@
 #include "toolkit/wrappedwidgets.h"
 
+#include "toolkit/fonts.h"
 #include "toolkit/linebreaker.h"
 
 #include <QFontMetricsF>
@@ -32,6 +33,9 @@ WrappedLabel::WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, 
 {
     setTextFormat(Qt::PlainText);
     setFrameShape(QFrame::NoFrame);
+    // The substitute faces start some ideographs in their first column, where the layout's own
+    // faces leave one free; without it that column's ink would lie on the label's edge.
+    setContentsMargins(1, 0, 0, 0);
     setFocusPolicy(Qt::NoFocus);
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
@@ -46,6 +50,7 @@ void WrappedLabel::paintEvent(QPaintEvent *)
 {
     const QRect area = contentsRect();
     const QFontMetricsF metrics(font(), this);
+    const qreal pitch = linePitch(font());
     QPainter painter(this);
     painter.setClipRect(area);
     painter.setPen(palette().color(foregroundRole()));
@@ -54,7 +59,7 @@ void WrappedLabel::paintEvent(QPaintEvent *)
         if (top >= area.bottom() + 1)
             break;
         painter.drawText(QPointF(area.left(), top + metrics.ascent()), line);
-        top += metrics.lineSpacing();
+        top += pitch;
     }
 }
 
@@ -102,12 +107,13 @@ void WrappedButton::paintEvent(QPaintEvent *)
     painter.setClipRect(rect());
     painter.setFont(font());
     painter.setPen(option.palette.color(foregroundRole()));
-    const qreal blockHeight = (captionLines.size() - 1) * metrics.lineSpacing() + metrics.height();
+    const qreal pitch = linePitch(font());
+    const qreal blockHeight = (captionLines.size() - 1) * pitch + metrics.height();
     qreal top = area.center().y() - blockHeight / 2;
     for (const QString &line : captionLines) {
         const qreal left = area.center().x() - metrics.horizontalAdvance(line) / 2;
         painter.drawText(QPointF(left, top + metrics.ascent()), line);
-        top += metrics.lineSpacing();
+        top += pitch;
     }
 }
 

@@ -180,7 +180,7 @@ void tst_InstructionsWindow::notes()
     const QFontMetricsF metrics(form2.Label1->font());
     for (const QString &line : lines)
         QVERIFY2(metrics.horizontalAdvance(line) <= form2.Label1->width(), qPrintable(line));
-    QVERIFY(lines.size() * metrics.lineSpacing() <= form2.Label1->height());
+    QVERIFY(lines.size() * toolkit::linePitch(form2.Label1->font()) <= form2.Label1->height());
 }
 
 void tst_InstructionsWindow::showingIsModeless()

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -78,6 +80,8 @@ private slots:
     void controls_data();
     void controls();
     void captionsWrap();
+    void labelInkStaysInside_data();
+    void labelInkStaysInside();
     void colonsLineUp();
     void inputStateAfterLoad();
     void centredOffset_data();
@@ -104,6 +108,8 @@ private slots:
     void unhandledErrorIsReported_data();
     void unhandledErrorIsReported();
     void noDisplayIsSaidPlainly();
+    void facesAreFoundInEveryLocale_data();
+    void facesAreFoundInEveryLocale();
 
 private:
     QueryWindow &shownWindow();
@@ -335,6 +341,49 @@ void tst_QueryWindow::captionsWrap()
     QVERIFY2(firstRight > image.width() * 9 / 10, qPrintable(QString::number(firstRight)));
     QVERIFY2(secondLeft > image.width() / 4 && secondLeft < image.width() / 2,
              qPrintable(QString::number(secondLeft)));
+}
+
+void tst_QueryWindow::labelInkStaysInside_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("label");
+    for (const char *name :
+         {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8"})
+        QTest::addRow("Form1.%s", name) << "Form1" << name;
+    QTest::newRow("Form2.Label1") << "Form2"
+                                  << "Label1";
+}
+
+// Ink that reaches a label's edge is ink the label cuts off.
+void tst_QueryWindow::labelInkStaysInside()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, label);
+    QueryWindow &form1 = *Form1;
+    const QMap<QString, QWidget *> byName = {
+        {"Form1.Label1", form1.Label1}, {"Form1.Label2", form1.Label2},
+        {"Form1.Label3", form1.Label3}, {"Form1.Label4", form1.Label4},
+        {"Form1.Label5", form1.Label5}, {"Form1.Label6", form1.Label6},
+        {"Form1.Label7", form1.Label7}, {"Form1.Label8", form1.Label8},
+        {"Form2.Label1", Form2->Label1}};
+    QWidget *widget = byName.value(window + QLatin1Char('.') + label);
+    QVERIFY(widget);
+    const QImage image = widget->grab().toImage();
+    const QRgb background = widget->palette().color(QPalette::Window).rgb();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(image.rect().adjusted(1, 1, -1, -1).contains(ink),
+             qPrintable(QStringLiteral("ink %1,%2 to %3,%4 in %5 x %6")
+                            .arg(ink.left())
+                            .arg(ink.top())
+                            .arg(ink.right())
+                            .arg(ink.bottom())
+                            .arg(image.width())
+                            .arg(image.height())));
 }
 
 void tst_QueryWindow::colonsLineUp()
@@ -815,6 +864,60 @@ void tst_QueryWindow::noDisplayIsSaidPlainly()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("No display could be opened")),
              qPrintable(lines.first()));
+}
+
+void tst_QueryWindow::facesAreFoundInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("withoutZenHei");
+    for (const char *locale : {"C", "en_US.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "zh_HK.UTF-8"}) {
+        QTest::addRow("%s", locale) << locale << false;
+        QTest::addRow("%s, without Zen Hei", locale) << locale << true;
+    }
+}
+
+// Fontconfig and Qt name a face in the session's language; start-up must still find each face,
+// warn of the missing ones only, and so must the build's icon step.
+void tst_QueryWindow::facesAreFoundInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, withoutZenHei);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), locale);
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    if (withoutZenHei)
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), QStringLiteral(FONTS_WITHOUT_ZENHEI));
+    const QStringList missing =
+        withoutZenHei
+            ? QStringList{QStringLiteral("黑体 should be shown in WenQuanYi Zen Hei Mono, "
+                                         "which is not installed"),
+                          QStringLiteral("SimHei should be shown in WenQuanYi Zen Hei "
+                                         "Mono, which is not installed")}
+            : QStringList();
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("close")});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString warnings = QString::fromUtf8(program.readAllStandardError());
+    QStringList said;
+    for (const QString &line : warnings.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("font substitute missing: ")))
+            said << line.mid(25);
+    QCOMPARE(said, missing);
+
+    QTemporaryDir dir;
+    const QString icon = dir.filePath(QStringLiteral("icon.png"));
+    QProcess writeIcon;
+    writeIcon.setProcessEnvironment(environment);
+    writeIcon.start(QStringLiteral(WRITEICON_PROGRAM), {icon});
+    QVERIFY(writeIcon.waitForFinished(20000));
+    const QString errors = QString::fromUtf8(writeIcon.readAllStandardError());
+    QCOMPARE(writeIcon.exitCode(), withoutZenHei ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(icon), !withoutZenHei);
+    for (const QString &face : missing)
+        QVERIFY2(errors.contains(face), qPrintable(errors));
 }
 
 int main(int argc, char **argv)

@@ -26,12 +26,19 @@ private slots:
     void bothWindows();
 
 private:
+    static QString directory();
     static void save(const QImage &image, const QString &name);
 };
 
 void tst_Screenshots::initTestCase()
 {
-    QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+    QVERIFY(QDir().mkpath(directory()));
+}
+
+// One folder for each locale the suite runs in: C, zh_CN.
+QString tst_Screenshots::directory()
+{
+    return QStringLiteral(SCREENSHOT_DIR "/") + QLocale::system().name();
 }
 
 void tst_Screenshots::cleanup()
@@ -49,7 +56,7 @@ void tst_Screenshots::save(const QImage &image, const QString &name)
         for (int x = 0; x < image.width(); x += 3)
             colours << image.pixel(x, y);
     QVERIFY2(colours.size() > 3, qPrintable(name));
-    QVERIFY(image.save(QStringLiteral(SCREENSHOT_DIR "/") + name));
+    QVERIFY(image.save(directory() + QLatin1Char('/') + name));
 }
 
 void tst_Screenshots::inputState()

@@ -1,7 +1,8 @@
+#include "toolkit/fonts.h"
 #include "toolkit/linebreaker.h"
 #include "toolkit/wrappedwidgets.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -87,9 +88,10 @@ QFont installedFont(const QString &family, int pixelSize, bool bold = false)
     return font;
 }
 
+// By any of its names: a Chinese session lists WenQuanYi Zen Hei Mono as 文泉驿等宽正黑.
 bool isInstalled(const QFont &font)
 {
-    return QFontInfo(font).family() == font.family();
+    return QFontDatabase::hasFamily(font.family());
 }
 
 const QString titleWords = QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师");
@@ -382,7 +384,8 @@ void tst_LineBreaker::labelBreaksAgainOnChange()
     label.setFont(installedFont(QStringLiteral("AR PL UMing CN"), 16));
     label.resize(40, 60);
     QCOMPARE(label.lines(), (QStringList{u"中文"_s, u"字"_s}));
-    label.resize(48, 60);
+    // Three 16 px ideographs and the pixel the label keeps free at its left.
+    label.resize(49, 60);
     QCOMPARE(label.lines(), QStringList{u"中文字"_s});
     label.setFont(installedFont(QStringLiteral("AR PL UMing CN"), 19));
     QCOMPARE(label.lines(), (QStringList{u"中文"_s, u"字"_s}));
@@ -429,7 +432,7 @@ void tst_LineBreaker::buttonCentresCaption()
         }
     }
     const QFontMetricsF metrics(font, &button);
-    QVERIFY2(ink.height() > (lines.size() - 1) * metrics.lineSpacing(), "lines are missing");
+    QVERIFY2(ink.height() > (lines.size() - 1) * toolkit::linePitch(font), "lines are missing");
     QVERIFY(ink.top() > 0 && ink.bottom() < button.height() - 1);
     QVERIFY(std::abs(ink.top() - (button.height() - 1 - ink.bottom())) <= metrics.descent() + 2);
     QVERIFY(std::abs(ink.left() - (button.width() - 1 - ink.right())) <= 2);

@@ -32,10 +32,15 @@ void tst_Toolkit::fontsResolveToTheIntendedFaces()
 {
     const QStringList problems = toolkit::fontProblems();
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    QCOMPARE(QFontInfo(toolkit::layoutFont(QStringLiteral("宋体"), 18)).family(),
-             QStringLiteral("AR PL UMing CN"));
-    QCOMPARE(QFontInfo(toolkit::layoutFont(QStringLiteral("黑体"), 18, toolkit::kBold)).family(),
-             QStringLiteral("WenQuanYi Zen Hei Mono"));
+    // Qt names a face in the session's language, so each is known by all its names.
+    const QStringList song = {QStringLiteral("AR PL UMing CN")};
+    const QStringList hei = {QStringLiteral("WenQuanYi Zen Hei Mono"),
+                             QStringLiteral("文泉驿等宽正黑"), QStringLiteral("文泉驛等寬正黑")};
+    const QString songShown = QFontInfo(toolkit::layoutFont(QStringLiteral("宋体"), 18)).family();
+    QVERIFY2(song.contains(songShown), qPrintable(songShown));
+    const QString heiShown =
+        QFontInfo(toolkit::layoutFont(QStringLiteral("黑体"), 18, toolkit::kBold)).family();
+    QVERIFY2(hei.contains(heiShown), qPrintable(heiShown));
     // A face the platform lacks and has no substitute for is asked for as it stands.
     QCOMPARE(toolkit::layoutFont(QStringLiteral("NoSuchFace"), 12).family(),
              QStringLiteral("NoSuchFace"));
