@@ -11,8 +11,11 @@ QString applicationTitle()
 
 void showMessage(QWidget *parent, const QString &prompt)
 {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), prompt, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), prompt, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    // A button of our own: the desktop themes give the standard OK an access key (确定(O) on
+    // GNOME) and an icon.
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
 

@@ -143,6 +143,7 @@ void tst_Toolkit::messageBox()
         modal = box->isModal();
         QCOMPARE(box->buttons().size(), 1);
         button = box->buttons().first()->text();
+        iconless = iconless && box->buttons().first()->icon().isNull();
     }));
     QCOMPARE(title, QStringLiteral("工程1"));
     QCOMPARE(text, QStringLiteral("提示 <b>不是</b> 富文本"));
