@@ -4,16 +4,21 @@
 #include "query_window/querywindow.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
+#include "toolkit/platform.h"
 #include "toolkit/windowreferences.h"
 
 int runProgram(int argc, char **argv, const std::function<void()> &started,
                const std::function<void()> &loading)
 {
     toolkit::installNoDisplayHandler();
+    toolkit::choosePlatform();
     toolkit::registerFontSubstitutes();
     toolkit::Application application(argc, argv);
     for (const QString &problem : toolkit::fontProblems())
         qWarning("font substitute missing: %s", qPrintable(problem));
+    if (toolkit::desktopPlacesWindows())
+        qWarning("On Wayland the desktop places the windows: the query window may not stand in "
+                 "the middle of the screen, nor the usage notes at its right edge.");
 
     // Form_Load has run, and the table is filled, before the window is first shown. It runs
     // before the event loop, so its errors are caught here rather than by the loop.

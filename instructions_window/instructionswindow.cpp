@@ -48,10 +48,21 @@ void InstructionsWindow::Form_Load()
 {
     setVisible(false);
     const QWidget &form1 = queryWindow();
-    setOuterHeight(*this, outerHeight(form1));
-    setOuterWidth(*this, outerWidth(form1) / 2.0f);
+    takeSizeFrom(form1);
     setOuterLeft(*this, outerWidth(form1) + outerLeft(form1));
     setOuterTop(*this, outerTop(form1));
+}
+
+void InstructionsWindow::takeSizeFrom(const QWidget &form1)
+{
+    setOuterHeight(*this, outerHeight(form1));
+    setOuterWidth(*this, outerWidth(form1) / 2.0f);
+}
+
+void queryWindowFramed(const QWidget &form1)
+{
+    if (Form2.isLoaded())
+        Form2->takeSizeFrom(form1);
 }
 
 void dockInstructionsWindow(const QWidget &form1)

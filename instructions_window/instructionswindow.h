@@ -17,6 +17,9 @@ public:
 
     void Form_Load();
 
+    // As tall as the query window and half as wide, as Form_Load makes it.
+    void takeSizeFrom(const QWidget &queryWindow);
+
     toolkit::WrappedLabel *Label1 = nullptr;
 
     // The five lines of the notes, joined by CR LF.
@@ -25,6 +28,10 @@ public:
 
 // The query window's tick: the notes' left edge on its right edge, the tops level.
 void dockInstructionsWindow(const QWidget &queryWindow);
+
+// The query window's outer size as its frame arrives: on a slow desktop that is after the first
+// tick made the notes window from the size without it.
+void queryWindowFramed(const QWidget &queryWindow);
 
 // The query window's usage-instructions button: show the notes, or hide them.
 void toggleInstructionsWindow();

@@ -2,6 +2,7 @@
 
 #include "toolkit/accessibility.h"
 #include "toolkit/messagebox.h"
+#include "toolkit/platform.h"
 #include "toolkit/twips.h"
 
 #include <QAccessible>
@@ -39,8 +40,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // Closing the query window ends the program on its own terms, not Qt's.
     setQuitOnLastWindowClosed(false);
     setApplicationName(applicationTitle());
+    m_destroyedWindowCloser = closerOfWindowsDestroyedOutside();
+    installNativeEventFilter(m_destroyedWindowCloser.get());
 
-    // Qt's own strings (the message box's button) as a Chinese desktop shows them.
+    // Qt's own strings (a text box's context menu) as a Chinese desktop shows them.
     auto *translator = new QTranslator(this);
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -94,23 +97,52 @@ void Application::reportUnhandledError(const std::exception_ptr &error)
 
 namespace {
 
+// Qt names the plugins it has only in its last word before the abort.
+QStringList installedPlatforms(const QString &fatal)
+{
+    const QLatin1String marker("Available platform plugins are: ");
+    const qsizetype at = fatal.indexOf(marker);
+    if (at < 0)
+        return {};
+    QString list = fatal.mid(at + marker.size()).trimmed();
+    if (list.endsWith(QLatin1Char('.')))
+        list.chop(1);
+    return list.split(QLatin1String(", "), Qt::SkipEmptyParts);
+}
+
+void reportPlatformFailure(const QString &fatal)
+{
+    const QStringList installed = installedPlatforms(fatal);
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    if (!chosen.isEmpty() && !installed.isEmpty() && !installed.contains(chosen)) {
+        std::fprintf(stderr,
+                     "Qt's platform plugin \"%s\" is not installed, so the window cannot be "
+                     "shown; the installed ones are %s.\n",
+                     qPrintable(chosen), qPrintable(installed.join(QLatin1String(", "))));
+        return;
+    }
+    std::fputs("No display could be opened, so the window cannot be shown: run the program on a "
+               "desktop, or under a virtual display with xvfb-run -a score-query.\n",
+               stderr);
+}
+
 void noDisplayHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // Qt's own account of a missing display is a warning, another warning and an abort; say it
-    // once, plainly, instead.
+    // Qt's own account of a platform that cannot start is a few warnings and an abort; say it
+    // once, plainly, instead: no display is there, or the plugin for the chosen one is not.
     const bool platformFailure =
         QByteArray(context.category ? context.category : "").startsWith("qt.qpa") ||
         message.contains(QLatin1String("platform plugin"));
     if (platformFailure && type == QtFatalMsg) {
-        std::fputs("No display could be opened, so the window cannot be shown: run the program "
-                   "on a desktop, or under a virtual display with xvfb-run -a score-query.\n",
-                   stderr);
+        reportPlatformFailure(message);
         std::_Exit(1);
     }
-    if (platformFailure &&
-        (message.contains(QLatin1String("could not connect to display")) ||
-         message.contains(QLatin1String("Could not load the Qt platform plugin"))))
-        return;
+    // The warnings that go before that abort.
+    for (const char *forerunner :
+         {"could not connect to display", "Failed to create wl_display",
+          "Could not find the Qt platform plugin", "Could not load the Qt platform plugin"})
+        if (message.contains(QLatin1String(forerunner)))
+            return;
     std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
     if (type == QtFatalMsg)
         std::abort();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace toolkit {
 
@@ -24,9 +26,11 @@ private:
     void reportUnhandledError(const std::exception_ptr &error);
 
     bool m_reporting = false;
+    std::unique_ptr<QAbstractNativeEventFilter> m_destroyedWindowCloser;
 };
 
-// Replaces Qt's abort when no display can be opened by one sentence on stderr and status 1.
+// Replaces Qt's abort when no display can be opened, or the chosen platform's plugin is not
+// installed, by one sentence on stderr and status 1.
 // Call before the Application is constructed.
 void installNoDisplayHandler();
 

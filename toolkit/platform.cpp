@@ -1,6 +1,7 @@
 #include "toolkit/platform.h"
 
-#include <QGuiApplication>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -21,7 +22,57 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
+bool x11ServerAnswers()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+class DestroyedWindowCloser : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const auto *destroyed = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        // A window Qt destroys itself no longer has a widget by then.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->internalWinId() == destroyed->window)
+                window->close();
+        return false;
+    }
+};
+
 } // namespace
+
+std::unique_ptr<QAbstractNativeEventFilter> closerOfWindowsDestroyedOutside()
+{
+    return std::make_unique<DestroyedWindowCloser>();
+}
+
+void choosePlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    const bool wayland =
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    // Without Wayland Qt takes X11 anyway, and needs no probe.
+    if (wayland)
+        qputenv("QT_QPA_PLATFORM", x11ServerAnswers() ? "xcb" : "wayland");
+}
+
+bool desktopPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 void setNoTaskbarEntry(QWidget &window)
 {

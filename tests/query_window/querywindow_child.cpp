@@ -1,5 +1,6 @@
-// The program, with a scenario run once its window is shown. On the way out it reports on
-// stdout how many windows were still visible.
+// The program, with a scenario run once its window is shown; any other scenario, such as
+// "wait", leaves it to whatever the test does from outside. It reports on stdout the platform
+// it runs on and, on the way out, how many windows were still visible.
 
 #include "app/program.h"
 #include "query_window/querywindow.h"
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
         }
     };
     const auto started = [scenario] {
+        std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+        std::fflush(stdout);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, reportVisibleWindows);
         QTimer::singleShot(100, Form1.existing(), [scenario] {
             QueryWindow &form1 = *Form1;
@@ -69,6 +72,8 @@ int main(int argc, char **argv)
                 form1.Command2->click();
             } else if (std::strcmp(scenario, "close") == 0) {
                 form1.close();
+            } else if (std::strcmp(scenario, "notes") == 0) {
+                form1.Command4->click();
             } else if (std::strcmp(scenario, "close-with-notes-shown") == 0) {
                 form1.Command4->click();
                 QTimer::singleShot(100, &form1, [&form1] { form1.close(); });

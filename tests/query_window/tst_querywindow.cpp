@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,7 +106,8 @@ private slots:
     void programEnds();
     void unhandledErrorIsReported_data();
     void unhandledErrorIsReported();
-    void noDisplayIsSaidPlainly();
+    void platformFailureIsSaidPlainly_data();
+    void platformFailureIsSaidPlainly();
     void facesAreFoundInEveryLocale_data();
     void facesAreFoundInEveryLocale();
 
@@ -845,25 +845,41 @@ void tst_QueryWindow::unhandledErrorIsReported()
         QVERIFY(output.contains(QStringLiteral("visible windows: 0")));
 }
 
-void tst_QueryWindow::noDisplayIsSaidPlainly()
+void tst_QueryWindow::platformFailureIsSaidPlainly_data()
 {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no X server") << "xcb"
+                                 << "No display could be opened";
+    QTest::newRow("no Wayland compositor") << "wayland"
+                                           << "No display could be opened";
+    // As wayland is where qt6-wayland is not installed.
+    QTest::newRow("a platform whose plugin is not installed")
+        << "cocoa"
+        << "Qt's platform plugin \"cocoa\" is not installed, so the window cannot be shown; the "
+           "installed ones are ";
+}
+
+void tst_QueryWindow::platformFailureIsSaidPlainly()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, said);
     QProcess child;
+    QTemporaryDir runtimeDir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("no-such-compositor"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     child.setProcessEnvironment(environment);
     child.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("close")});
     QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
-    const QStringList lines =
-        QString::fromUtf8(child.readAllStandardError())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .filter(QRegularExpression(QStringLiteral("^(?!QStandardPaths)")));
+    const QStringList lines = QString::fromUtf8(child.readAllStandardError())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith(QStringLiteral("No display could be opened")),
-             qPrintable(lines.first()));
+    QVERIFY2(lines.first().startsWith(said), qPrintable(lines.first()));
 }
 
 void tst_QueryWindow::facesAreFoundInEveryLocale_data()
