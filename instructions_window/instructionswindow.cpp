@@ -59,18 +59,19 @@ void InstructionsWindow::takeSizeFrom(const QWidget &form1)
     setOuterWidth(*this, outerWidth(form1) / 2.0f);
 }
 
-void queryWindowFramed(const QWidget &form1)
-{
-    if (Form2.isLoaded())
-        Form2->takeSizeFrom(form1);
-}
-
 void dockInstructionsWindow(const QWidget &form1)
 {
     const float width = outerWidth(form1);
     const float left = width + outerLeft(form1);
-    setOuterLeft(*Form2, left);
-    setOuterTop(*Form2, outerTop(form1));
+    InstructionsWindow &form2 = *Form2;
+    // On a slow desktop the query window's frame arrives after the first tick made the notes
+    // window from the size without it, and a window manager that adopts the notes window late
+    // can undo a resize. The query window itself cannot be resized.
+    const QSize size(pixelsFromTwips(width / 2.0f), pixelsFromTwips(outerHeight(form1)));
+    if (form2.frameGeometry().size() != size)
+        form2.takeSizeFrom(form1);
+    setOuterLeft(form2, left);
+    setOuterTop(form2, outerTop(form1));
 }
 
 void toggleInstructionsWindow()

@@ -26,12 +26,9 @@ public:
     static QString notesText();
 };
 
-// The query window's tick: the notes' left edge on its right edge, the tops level.
+// The query window's tick: the notes' left edge on its right edge, the tops level, and the size
+// Form_Load gives again should the notes window have lost it.
 void dockInstructionsWindow(const QWidget &queryWindow);
-
-// The query window's outer size as its frame arrives: on a slow desktop that is after the first
-// tick made the notes window from the size without it.
-void queryWindowFramed(const QWidget &queryWindow);
 
 // The query window's usage-instructions button: show the notes, or hide them.
 void toggleInstructionsWindow();

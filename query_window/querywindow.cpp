@@ -234,15 +234,13 @@ bool QueryWindow::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     // On X11 the frame is known only once the window manager has framed the window; the outer
-    // size used for centring and for the notes window grows then, so both are applied once more
-    // as soon as it is known.
+    // size used for centring grows then, so centre once more as soon as it is known.
     const QEvent::Type type = event->type();
     if (!m_frameKnown && isVisible() &&
         (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) &&
         frameGeometry().size() != size()) {
         m_frameKnown = true;
         centre();
-        queryWindowFramed(*this);
     }
     return handled;
 }

@@ -23,6 +23,8 @@ private slots:
     void toggleKeepsItDockedWhileHidden();
     void followsTheQueryWindowInOneTick();
     void followsADragWithinAFewRealTicks();
+    void sizeKeptInStep_data();
+    void sizeKeptInStep();
     void recreatedAfterThePlatformClosesIt();
     void notes();
     void showingIsModeless();
@@ -136,6 +138,30 @@ void tst_InstructionsWindow::followsADragWithinAFewRealTicks()
         QVERIFY(QTest::qWaitFor(docked, 10000));
     }
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
+void tst_InstructionsWindow::sizeKeptInStep_data()
+{
+    QTest::addColumn<QSize>("queryGrowsBy");
+    QTest::addColumn<QSize>("notesBecome");
+    QTest::newRow("the query window framed after the first tick") << QSize(0, 37) << QSize();
+    QTest::newRow("a window manager undoes the notes window's size") << QSize() << QSize(100, 100);
+}
+
+void tst_InstructionsWindow::sizeKeptInStep()
+{
+    QFETCH(QSize, queryGrowsBy);
+    QFETCH(QSize, notesBecome);
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    form1.Command4_Click();
+    form1.Timer1_Timer();
+    if (queryGrowsBy.isValid())
+        form1.setFixedSize(form1.size() + queryGrowsBy);
+    if (notesBecome.isValid())
+        Form2->resize(notesBecome);
+    form1.Timer1_Timer();
+    verifyDocked();
 }
 
 void tst_InstructionsWindow::recreatedAfterThePlatformClosesIt()
