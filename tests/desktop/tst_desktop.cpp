@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -23,10 +25,15 @@ const QString kQueryTitle =
     QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩查询");
 const QString kNotesTitle = QStringLiteral("软件使用说明");
 
-// A server or client the test starts, ended (and waited for) when it goes out of scope.
+// A server or client the test starts, ended (and waited for) when it goes out of scope, and
+// by the kernel should the test itself die first: no X server outlives a crashed test.
 class Process : public QProcess
 {
 public:
+    Process()
+    {
+        setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
     ~Process() override
     {
         if (state() == QProcess::NotRunning)
