@@ -35,8 +35,11 @@ endfunction()
 # A window suite runs in the C locale and again in a Chinese session, where fontconfig and Qt
 # name the faces in Chinese.
 function(test_in_both_locales name)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C;LC_ALL=C")
+  get_test_property(${name} ENVIRONMENT environment)
+  get_test_property(${name} TIMEOUT timeout)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};LANG=C;LC_ALL=C")
   add_test(NAME ${name}_zh_CN COMMAND ${name})
   set_tests_properties(${name}_zh_CN PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=zh_CN.UTF-8;LC_ALL=zh_CN.UTF-8")
+    ENVIRONMENT "${environment};LANG=zh_CN.UTF-8;LC_ALL=zh_CN.UTF-8"
+    TIMEOUT ${timeout})
 endfunction()
