@@ -7,7 +7,7 @@
 
 #include <QAccessible>
 #include <QLibraryInfo>
-#include <QMessageBox>
+#include <QWidget>
 #include <QTranslator>
 
 #include <cstdio>
@@ -87,11 +87,7 @@ void Application::reportUnhandledError(const std::exception_ptr &error)
     } catch (...) {
     }
     std::fprintf(stderr, "%s: unhandled error: %s\n", qPrintable(applicationTitle()), what.c_str());
-    QMessageBox box(QMessageBox::Critical, applicationTitle(),
-                    QStringLiteral("程序出错，即将退出：\n") + describe(error), QMessageBox::Ok,
-                    activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showError(activeWindow(), QStringLiteral("程序出错，即将退出：\n") + describe(error));
     endProgram(1);
 }
 

@@ -13,4 +13,7 @@ QString applicationTitle();
 // means; there is no answer to look at.
 void showMessage(QWidget *parent, const QString &prompt);
 
+// The same box with the error icon, for a fault that ends the program.
+void showError(QWidget *parent, const QString &prompt);
+
 } // namespace toolkit

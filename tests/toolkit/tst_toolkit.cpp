@@ -25,6 +25,7 @@ private slots:
     void invalidCoordinatesAreRefused_data();
     void invalidCoordinatesAreRefused();
     void icon();
+    void messageBox_data();
     void messageBox();
 };
 
@@ -125,13 +126,23 @@ void tst_Toolkit::icon()
     QVERIFY(used[qRgb(255, 255, 0)] > used[qRgb(255, 0, 0)]);
 }
 
+void tst_Toolkit::messageBox_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::newRow("message") << false;
+    QTest::newRow("error that ends the program") << true;
+}
+
 void tst_Toolkit::messageBox()
 {
+    QFETCH(bool, error);
     QString title, text, button;
     QStringList spoken;
-    bool iconless = false, modal = false;
-    const auto show = [] {
-        toolkit::showMessage(nullptr, QStringLiteral("提示 <b>不是</b> 富文本"));
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool buttonIconless = false, modal = false;
+    const auto show = [error] {
+        const QString prompt = QStringLiteral("提示 <b>不是</b> 富文本");
+        error ? toolkit::showError(nullptr, prompt) : toolkit::showMessage(nullptr, prompt);
     };
     QVERIFY(withModalBox(show, [&](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
@@ -139,18 +150,22 @@ void tst_Toolkit::messageBox()
         title = box->windowTitle();
         text = box->text();
         spoken = spokenTexts(box);
-        iconless = box->icon() == QMessageBox::NoIcon && box->iconPixmap().isNull();
+        icon = box->icon();
+        if (icon == QMessageBox::NoIcon)
+            QVERIFY(box->iconPixmap().isNull());
         modal = box->isModal();
         QCOMPARE(box->buttons().size(), 1);
         button = box->buttons().first()->text();
-        iconless = iconless && box->buttons().first()->icon().isNull();
+        buttonIconless = box->buttons().first()->icon().isNull();
     }));
     QCOMPARE(title, QStringLiteral("工程1"));
     QCOMPARE(text, QStringLiteral("提示 <b>不是</b> 富文本"));
     // Shown as typed: as rich text the tags would vanish from the box and from a screen reader.
     QCOMPARE(spoken, QStringList{text});
+    // Desktop themes would make the standard OK read 确定(O) and give it an icon.
     QCOMPARE(button, QStringLiteral("确定"));
-    QVERIFY(iconless);
+    QVERIFY(buttonIconless);
+    QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
     QVERIFY(modal);
 }
 
