@@ -1,0 +1,477 @@
+// The web page in Debian's chromium, headless, driven by playwright-core: the desktop's lookup
+// cases, the two states, the failure box, the notes, the busy button, a damaged row, the page
+// opened from a file, and the layout at the window's size and on a phone.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+const setting = (name) => {
+    const value = process.env[name];
+    if (!value)
+        throw new Error(`${name} is not set; ctest sets it`);
+    return value;
+};
+const { chromium } = createRequire(path.join(setting('WEB_SOURCE'), 'package.json'))('playwright-core');
+const WEB_PAGE = setting('WEB_PAGE');
+const FIXTURE_PAGE = setting('FIXTURE_PAGE');
+const SCREENSHOTS = setting('SCREENSHOTS');
+
+const CONTROLS = ['Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_1', 'Label7', 'Label3', 'Text1_2',
+                  'Label4', 'Text1_3', 'Command3', 'Command1', 'Command2', 'Label8', 'Command4'];
+const INPUT_STATE = ['Label5', 'Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_1', 'Label7',
+                     'Command3', 'Label8', 'Command4'];
+const RESULT_STATE = ['Label5', 'Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_1', 'Label7',
+                      'Label3', 'Text1_2', 'Label4', 'Text1_3', 'Command1', 'Command2', 'Label8',
+                      'Command4'];
+const FAILURE = '身份证号或准考证号错误，请重新输入！';
+
+// The browser found on PATH, or the one a setting names.
+function chromiumPath() {
+    if (process.env.CHROMIUM)
+        return process.env.CHROMIUM;
+    for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            const candidate = path.join(dir, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {}
+        }
+    }
+    throw new Error('no chromium on PATH; install Debian\'s chromium or set CHROMIUM');
+}
+
+function cases(program) {
+    const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const list = out.split('\n').filter((l) => l.startsWith('case ')).map((l) => JSON.parse(l.slice(5)));
+    assert.ok(list.length > 10, `${program} gave ${list.length} cases`);
+    return list;
+}
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript',
+                '.png': 'image/png', '.txt': 'text/plain; charset=utf-8' };
+
+// A static host on loopback for a folder, as any web host would serve it.
+function serve(dir) {
+    const server = http.createServer((request, response) => {
+        const name = new URL(request.url, 'http://host').pathname.replace(/\/$/, '/index.html');
+        const file = path.join(dir, path.normalize(name));
+        fs.readFile(file, (error, body) => {
+            if (error || !file.startsWith(dir)) {
+                response.writeHead(404).end();
+                return;
+            }
+            response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+            response.end(body);
+        });
+    });
+    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+        resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    }));
+}
+
+// A copy of a page whose sealed table `change` rewrites.
+function alteredCopy(dir, change) {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'score-query-page-'));
+    fs.cpSync(dir, copy, { recursive: true });
+    const roster = path.join(copy, 'roster.js');
+    fs.writeFileSync(roster, change(fs.readFileSync(roster, 'utf8')));
+    return copy;
+}
+
+let browser;
+const servers = [];
+const copies = [];
+
+before(async () => {
+    browser = await chromium.launch({
+        executablePath: chromiumPath(),
+        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync'],
+    });
+    fs.mkdirSync(SCREENSHOTS, { recursive: true });
+});
+
+after(async () => {
+    await browser?.close();
+    for (const s of servers)
+        s.close();
+    for (const c of copies)
+        fs.rmSync(c, { recursive: true, force: true });
+});
+
+async function host(dir) {
+    const server = await serve(dir);
+    servers.push(server);
+    return server.url;
+}
+
+// A page with its console watched: any error it logs (a refused script or style included)
+// fails the test that opened it.
+async function open(url, viewport = { width: 1280, height: 720 }) {
+    const page = await browser.newPage({ viewport });
+    page.setDefaultTimeout(10_000);
+    const problems = [];
+    const requests = [];
+    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+    page.on('pageerror', (e) => problems.push(String(e)));
+    page.on('request', (r) => requests.push(r.url()));
+    await page.goto(url, { waitUntil: 'networkidle' });
+    page.problems = problems;
+    page.requests = requests;
+    return page;
+}
+
+async function close(page) {
+    assert.deepEqual(page.problems, []);
+    await page.close();
+}
+
+async function visibleControls(page) {
+    const shown = [];
+    for (const id of ['Label5', ...CONTROLS])
+        if (await page.locator('#' + id).isVisible())
+            shown.push(id);
+    return shown;
+}
+
+const values = (page) => page.evaluate(() => [0, 1, 2, 3].map((i) => document.getElementById('Text1_' + i).value));
+
+async function type(page, id, ticket) {
+    if (id.length + ticket.length < 1000) {
+        await page.fill('#Text1_0', id);
+        await page.fill('#Text1_1', ticket);
+    } else {
+        await page.evaluate(([a, b]) => {
+            document.getElementById('Text1_0').value = a;
+            document.getElementById('Text1_1').value = b;
+        }, [id, ticket]);
+    }
+}
+
+// Clicks 确    定 and waits for its outcome: the result state or the message box.
+async function confirm(page) {
+    await page.click('#Command3');
+    await page.waitForFunction(() => document.getElementById('MsgBox').open ||
+                                     document.getElementById('Command3').hidden,
+                               null, { timeout: 60_000 });
+    return page.evaluate(() => document.getElementById('MsgBox').open);
+}
+
+const dialog = (page) => page.evaluate(() => ({
+    open: document.getElementById('MsgBox').open,
+    title: document.getElementById('MsgBox_title').textContent,
+    prompt: document.getElementById('MsgBox_prompt').textContent,
+    buttons: [...document.querySelectorAll('#MsgBox button')].map((b) => b.textContent),
+}));
+
+async function expectFailureBox(page, id, ticket) {
+    assert.deepEqual(await dialog(page), { open: true, title: '工程1', prompt: FAILURE, buttons: ['确定'] });
+    // The rejected numbers stay until the box is closed.
+    const [shownId, shownTicket] = await values(page);
+    assert.ok(shownId === id && shownTicket === ticket, 'the boxes changed while the box was open');
+    await page.click('#MsgBox_ok');
+    await boxClosed(page);
+    assert.deepEqual(await visibleControls(page), INPUT_STATE);
+}
+
+// The box's close event comes a moment after the click or key that closed it.
+async function boxClosed(page) {
+    await page.waitForFunction(() => !document.getElementById('MsgBox').open, null, { timeout: 5000 });
+    await page.waitForFunction(() => [0, 1, 2, 3].every((i) => document.getElementById('Text1_' + i).value === ''),
+                               null, { timeout: 5000 }).catch(() => {});
+    assert.deepEqual(await values(page), ['', '', '', '']);
+}
+
+async function expectResult(page, c) {
+    assert.deepEqual(await visibleControls(page), RESULT_STATE);
+    const shownScore = c.chengji === '缺考' ? '0' : c.chengji;
+    const shown = await values(page);
+    assert.ok(shown[0] === c.id && shown[1] === c.ticket, 'the typed numbers did not stay');
+    assert.deepEqual(shown.slice(2), [c.xingming, shownScore]);
+}
+
+async function runCases(page, list) {
+    for (const c of list) {
+        await test(c.name, async () => {
+            // A case that failed may have left the box open or the result shown.
+            await page.evaluate(() => document.getElementById('MsgBox').open && document.getElementById('MsgBox').close());
+            if (await page.locator('#Command1').isVisible())
+                await page.click('#Command1');
+            await type(page, c.id, c.ticket);
+            const failed = await confirm(page);
+            if (c.row < 0) {
+                assert.ok(failed, 'a pair that matches no row was found');
+                await expectFailureBox(page, c.id, c.ticket);
+            } else {
+                assert.ok(!failed, `row ${c.row} was not found`);
+                await expectResult(page, c);
+                await page.click('#Command1');
+                assert.deepEqual(await values(page), ['', '', '', '']);
+                assert.deepEqual(await visibleControls(page), INPUT_STATE);
+            }
+        });
+    }
+}
+
+describe('the desktop\'s lookup cases', () => {
+    test('on the page of the sample sheet, served by a host', async () => {
+        const page = await open(await host(WEB_PAGE));
+        const loaded = page.requests.length;
+        await runCases(page, cases(setting('EMIT_CASES')));
+        // Everything the page needs came with it, from its own origin.
+        assert.equal(page.requests.length, loaded, 'the page fetched something while answering queries');
+        const origin = new URL(page.url()).origin;
+        assert.deepEqual(page.requests.filter((u) => new URL(u).origin !== origin), []);
+        assert.ok(page.requests.some((u) => u.endsWith('/roster.js')), 'the worker\'s scripts were not seen');
+        await close(page);
+    });
+
+    test('on the page of a small sheet, opened from a file', async () => {
+        const page = await open('file://' + path.join(FIXTURE_PAGE, 'index.html'));
+        await runCases(page, cases(setting('EMIT_FIXTURE_CASES')));
+        assert.deepEqual(page.requests.filter((u) => !u.startsWith('file:')), []);
+        await close(page);
+    });
+});
+
+describe('the states', () => {
+    let page;
+    let first;
+    before(async () => {
+        page = await open(await host(FIXTURE_PAGE));
+        first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+    });
+    after(() => close(page));
+
+    test('the page opens in the input state, all four boxes empty', async () => {
+        assert.deepEqual(await visibleControls(page), INPUT_STATE);
+        assert.deepEqual(await values(page), ['', '', '', '']);
+        assert.equal(await page.locator('#Form2').isVisible(), false);
+    });
+
+    test('both boxes empty: the failure box, then the same input state', async () => {
+        assert.ok(await confirm(page));
+        await expectFailureBox(page, '', '');
+    });
+
+    test('the failure box is modal and empties both boxes however it is closed', async () => {
+        await type(page, first.id, first.ticket + '0');
+        assert.ok(await confirm(page));
+        const box = await page.locator('#Command4').boundingBox();
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        assert.equal(await page.locator('#Form2').isVisible(), false, 'the page took a click under the box');
+        await page.keyboard.press('Escape');
+        await boxClosed(page);
+    });
+
+    test('edits in the result state change nothing else; 继续查询 and 退    出 empty all four', async () => {
+        for (const button of ['#Command1', '#Command2']) {
+            await type(page, first.id, first.ticket);
+            assert.ok(!(await confirm(page)));
+            await page.fill('#Text1_2', 'edited');
+            await page.fill('#Text1_0', 'edited');
+            assert.deepEqual(await visibleControls(page), RESULT_STATE);
+            await page.click(button);
+            assert.deepEqual(await values(page), ['', '', '', '']);
+            assert.deepEqual(await visibleControls(page), INPUT_STATE);
+        }
+        // Enter in a box presses no button.
+        await type(page, first.id, first.ticket);
+        await page.press('#Text1_1', 'Enter');
+        assert.deepEqual(await visibleControls(page), INPUT_STATE);
+        assert.equal((await dialog(page)).open, false);
+    });
+
+    test('软件使用说明 shows the notes beside the window and hides them again', async () => {
+        await page.click('#Command4');
+        const notes = await page.locator('#Form2').boundingBox();
+        const window = await page.locator('#Form1').boundingBox();
+        assert.deepEqual([notes.x, notes.y, notes.width, notes.height],
+                         [window.x + window.width, window.y, window.width / 2, window.height]);
+        const text = await page.locator('#Form2_Label1').innerText();
+        assert.deepEqual(text.split('\n'), [
+            '软件使用说明：',
+            '1、本软件只能查询2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩。',
+            '2、查询时，必须输入准考证号和身份证号，二者缺一不可。',
+            '3、身份证号如有字母，请输入大写字母。',
+            `在查询过程中，如有疑问请致电${setting('CONTACT_PHONE')}。`,
+        ]);
+        assert.equal(await page.getAttribute('#Command4', 'aria-expanded'), 'true');
+        // The window stays usable beside them.
+        await type(page, first.id, first.ticket);
+        assert.ok(!(await confirm(page)));
+        await page.click('#Command1');
+        await page.click('#Command4');
+        assert.equal(await page.locator('#Form2').isVisible(), false);
+    });
+});
+
+describe('the sealed table on the page', () => {
+    test('the cost comes from the data file, and a slow query disables 确    定 and says so', async () => {
+        // Ten times the recorded cost: the row's own pair no longer opens it, and the query is
+        // slow enough to watch.
+        let recorded;
+        const copy = alteredCopy(FIXTURE_PAGE, (roster) => roster.replace(/"opslimit": (\d+)/, (_, n) => {
+            recorded = Number(n);
+            return `"opslimit": ${10 * recorded}`;
+        }));
+        copies.push(copy);
+        assert.ok(recorded > 0);
+        const first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+        const page = await open(await host(copy));
+        await type(page, first.id, first.ticket);
+        await page.evaluate(() => {
+            const button = document.getElementById('Command3');
+            window.seen = [];
+            const note = (what) => window.seen.push({ at: performance.now(), what, caption: button.textContent,
+                                                      disabled: button.disabled });
+            button.addEventListener('click', () => note('click'));
+            new MutationObserver(() => note('change')).observe(button, {
+                attributes: true, childList: true, characterData: true, subtree: true });
+        });
+        const box = await page.locator('#Command3').boundingBox();
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForFunction(() => document.getElementById('Command3').textContent !== '确    定');
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForFunction(() => document.getElementById('MsgBox').open, null, { timeout: 60_000 });
+        const seen = await page.evaluate(() => window.seen);
+
+        assert.equal(seen.filter((s) => s.what === 'click').length, 1, 'a click on the busy button got through');
+        const click = seen[0].at;
+        const busy = seen.find((s) => s.caption !== '确    定');
+        assert.ok(seen[1].disabled, 'the button was not disabled at once');
+        assert.ok(busy.at - click >= 200, `the button said it was busy after ${busy.at - click} ms`);
+        assert.equal(busy.caption, '正在查询…');
+        assert.ok(busy.disabled);
+        assert.deepEqual(seen.at(-1), { ...seen.at(-1), caption: '确    定', disabled: false });
+        await expectFailureBox(page, first.id, first.ticket);
+        await close(page);
+    });
+
+    test('a row that does not open is reported, not shown', async () => {
+        // The last byte of the first record, which is its MAC's.
+        const copy = alteredCopy(FIXTURE_PAGE, (roster) => {
+            const at = 2 * Number(/"recordBytes": (\d+)/.exec(roster)[1]) - 1;
+            return roster.replace(/("records": ")([0-9A-F]*)/, (_, head, hex) =>
+                head + hex.slice(0, at) + (hex[at] === '0' ? '1' : '0') + hex.slice(at + 1));
+        });
+        copies.push(copy);
+        const first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+        const page = await open(await host(copy));
+        await type(page, first.id, first.ticket);
+        assert.ok(await confirm(page));
+        const shown = await dialog(page);
+        assert.equal(shown.title, '工程1');
+        assert.match(shown.prompt, /损坏/);
+        await page.click('#MsgBox_ok');
+        assert.deepEqual(await visibleControls(page), INPUT_STATE);
+        assert.ok(!(await values(page)).includes(first.xingming));
+        await close(page);
+    });
+});
+
+// Where each character of a label's caption stands on the screen.
+const characterBoxes = (page, id) => page.evaluate((id) => {
+    const text = document.getElementById(id).firstChild;
+    const range = document.createRange();
+    return [...text.data].map((c, i) => {
+        range.setStart(text, i);
+        range.setEnd(text, i + 1);
+        const r = range.getBoundingClientRect();
+        return { c, left: r.left, right: r.right, top: r.top };
+    });
+}, id);
+
+async function screenshot(page, name) {
+    await page.screenshot({ path: path.join(SCREENSHOTS, name), fullPage: true });
+}
+
+describe('the layout', () => {
+    let hit;
+    before(() => { hit = cases(setting('EMIT_CASES')).find((c) => c.name === 'first row'); });
+
+    test('at the window\'s size: two-line title, colons in line, controls in their places', async () => {
+        const page = await open(await host(WEB_PAGE), { width: 960, height: 400 });
+        await screenshot(page, 'input-state.png');
+
+        const title = await characterBoxes(page, 'Label5');
+        const teacher = title.find((b, i) => b.c === '师' && title[i - 1].c === '教');
+        const second = title.find((b) => b.c === '笔');
+        assert.ok(second.top > teacher.top, 'the title is on one line');
+        assert.equal(new Set(title.filter((b) => b.c !== ' ').map((b) => b.top)).size, 2);
+        assert.ok(second.left > title[0].left + 100, 'the second line of the title is not indented');
+
+        const form1 = await page.locator('#Form1').boundingBox();
+        assert.deepEqual([form1.width, form1.height], [606, 335]);
+        const place = async (id) => {
+            const b = await page.locator('#' + id).boundingBox();
+            return [b.x - form1.x, b.y - form1.y, b.width, b.height];
+        };
+        assert.deepEqual(await place('Text1_0'), [232, 88, 241, 33]);
+        assert.deepEqual(await place('Command3'), [184, 192, 217, 41]);
+
+        await type(page, hit.id, hit.ticket);
+        assert.ok(!(await confirm(page)));
+        await screenshot(page, 'result-state.png');
+        // Four spaces are as wide as two ideographs, so the colons stand one above the other.
+        const colons = [];
+        for (const id of ['Label1', 'Label2', 'Label3', 'Label4'])
+            colons.push((await characterBoxes(page, id)).at(-1).right);
+        assert.equal(new Set(colons).size, 1, `the colons end at ${colons}`);
+
+        await page.click('#Command4');
+        await screenshot(page, 'result-state-with-notes.png');
+        await page.click('#Command1');
+        await type(page, hit.id, '0');
+        assert.ok(await confirm(page));
+        await screenshot(page, 'failure-box.png');
+        await page.click('#MsgBox_ok');
+        await close(page);
+    });
+
+    test('on a phone, 360 × 640: the same controls in the same order, one column, nothing cut', async () => {
+        const page = await open(await host(WEB_PAGE), { width: 360, height: 640 });
+        const check = async (state) => {
+            const shown = [];
+            for (const id of ['Label5', ...CONTROLS, 'Form2_Label1'])
+                if (await page.locator('#' + id).isVisible())
+                    shown.push(id);
+            const boxes = await page.evaluate((ids) => ids.map((id) => {
+                const e = document.getElementById(id);
+                const r = e.getBoundingClientRect();
+                return { id, left: r.left, right: r.right, top: r.top + scrollY, bottom: r.bottom + scrollY,
+                         cut: e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight };
+            }), shown);
+            assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360, `${state}: wider than the screen`);
+            for (const b of boxes) {
+                assert.ok(b.left >= 0 && b.right <= 360, `${state}: ${b.id} stands outside the screen`);
+                assert.ok(!b.cut, `${state}: ${b.id} is cut`);
+            }
+            // Each control below the one before it, or to its right on the same line.
+            for (let i = 1; i < boxes.length; ++i) {
+                const [before, b] = [boxes[i - 1], boxes[i]];
+                assert.ok(b.top >= before.bottom - 1 || (b.left >= before.right - 1 && b.top < before.bottom),
+                          `${state}: ${b.id} does not follow ${before.id}`);
+            }
+        };
+        await check('input state');
+        await screenshot(page, 'phone-input-state.png');
+        await type(page, hit.id, hit.ticket);
+        assert.ok(!(await confirm(page)));
+        await page.click('#Command4');
+        await check('result state with the notes');
+        await screenshot(page, 'phone-result-state-with-notes.png');
+        await page.click('#Command1');
+        assert.ok(await confirm(page));
+        await screenshot(page, 'phone-failure-box.png');
+        await page.click('#MsgBox_ok');
+        await close(page);
+    });
+});
