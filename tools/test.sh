@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the normal build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short pass of each fuzzer, and the
-# sealed build's tests.
+# sealed build's tests, its web page's in a headless browser among them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
@@ -22,5 +22,6 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 echo "== Fuzzing, short pass"
 "$root/tools/fuzz.sh" --short
-echo "== Tests of the sealed build"
+echo "== Tests of the sealed build and its web page"
+(cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
 run_suite "$root/build-sealed" -DSEAL_RECORDS=ON

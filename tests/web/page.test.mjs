@@ -5,11 +5,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+
+import { launch, serve } from './browser.mjs';
 
 const setting = (name) => {
     const value = process.env[name];
@@ -31,49 +32,11 @@ const RESULT_STATE = ['Label5', 'Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_
                       'Command4'];
 const FAILURE = '身份证号或准考证号错误，请重新输入！';
 
-// The browser found on PATH, or the one a setting names.
-function chromiumPath() {
-    if (process.env.CHROMIUM)
-        return process.env.CHROMIUM;
-    for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
-            const candidate = path.join(dir, name);
-            try {
-                fs.accessSync(candidate, fs.constants.X_OK);
-                return candidate;
-            } catch {}
-        }
-    }
-    throw new Error('no chromium on PATH; install Debian\'s chromium or set CHROMIUM');
-}
-
 function cases(program) {
     const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30 });
     const list = out.split('\n').filter((l) => l.startsWith('case ')).map((l) => JSON.parse(l.slice(5)));
     assert.ok(list.length > 10, `${program} gave ${list.length} cases`);
     return list;
-}
-
-const TYPES = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript',
-                '.png': 'image/png', '.txt': 'text/plain; charset=utf-8' };
-
-// A static host on loopback for a folder, as any web host would serve it.
-function serve(dir) {
-    const server = http.createServer((request, response) => {
-        const name = new URL(request.url, 'http://host').pathname.replace(/\/$/, '/index.html');
-        const file = path.join(dir, path.normalize(name));
-        fs.readFile(file, (error, body) => {
-            if (error || !file.startsWith(dir)) {
-                response.writeHead(404).end();
-                return;
-            }
-            response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
-            response.end(body);
-        });
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-        resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
-    }));
 }
 
 // A copy of a page whose sealed table `change` rewrites.
@@ -90,11 +53,7 @@ const servers = [];
 const copies = [];
 
 before(async () => {
-    browser = await chromium.launch({
-        executablePath: chromiumPath(),
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launch(chromium);
     fs.mkdirSync(SCREENSHOTS, { recursive: true });
 });
 
@@ -375,6 +334,23 @@ describe('the sealed table on the page', () => {
         assert.ok(!(await values(page)).includes(first.xingming));
         await close(page);
     });
+});
+
+test('the page\'s policy refuses inline script and anything from another origin', async () => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'score-query-page-'));
+    copies.push(copy);
+    fs.cpSync(FIXTURE_PAGE, copy, { recursive: true });
+    const index = path.join(copy, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</body>',
+        '<script>document.title = "inline";</script><img src="http://127.0.0.2:9/x.png"></body>'));
+    for (const url of [await host(copy), 'file://' + index]) {
+        const page = await open(url);
+        assert.notEqual(await page.title(), 'inline');
+        const refused = page.problems.filter((p) => /Content Security Policy/.test(p));
+        assert.equal(refused.length, 2, page.problems.join('\n'));
+        page.problems.length = 0;
+        await close(page);
+    }
 });
 
 // Where each character of a label's caption stands on the screen.
