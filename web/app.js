@@ -277,6 +277,20 @@ function runPage(scriptUrl) {
         }
     });
 
+    // A paste keeps what comes before its first line break, as the window's boxes do: a number
+    // copied from a spreadsheet cell arrives with a line end.
+    for (const box of Text1) {
+        box.addEventListener('paste', (event) => {
+            const text = event.clipboardData?.getData('text/plain');
+            if (text === undefined || box.readOnly)
+                return;
+            event.preventDefault();
+            const firstLine = text.split(/[\n\r\v\f\u0085\u2028\u2029]/)[0];
+            box.setRangeText(firstLine, box.selectionStart, box.selectionEnd, 'end');
+            box.dispatchEvent(new Event('input', {bubbles: true}));
+        });
+    }
+
     // A page cannot end the program, so leaving the result is all that 退出 can do.
     Command1.addEventListener('click', toInputState);
     Command2.addEventListener('click', toInputState);

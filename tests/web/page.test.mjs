@@ -1,210 +1,24 @@
-// The web page in Debian's chromium, headless, driven by playwright-core: the desktop's lookup
-// cases, the two states, the failure box, the notes, the busy button, a damaged row, the page
-// opened from a file, and the layout at the window's size and on a phone.
+// The web page in Debian's chromium, headless, driven by playwright-core: the two states, the
+// failure box, the notes, the busy button, the cost and a damaged row of the sealed table, the
+// page's policy, and the layout at the window's size and on a phone.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, serve } from './browser.mjs';
+import {
+    FIXTURE_PAGE, INPUT_STATE, RESULT_STATE, SCREENSHOTS, WEB_PAGE, CONTROLS, browserSession, cases,
+    close, confirm, dialog, expectFailureBox, setting, type, values, visibleControls, boxClosed,
+} from './page.mjs';
 
-const setting = (name) => {
-    const value = process.env[name];
-    if (!value)
-        throw new Error(`${name} is not set; ctest sets it`);
-    return value;
-};
-const { chromium } = createRequire(path.join(setting('WEB_SOURCE'), 'package.json'))('playwright-core');
-const WEB_PAGE = setting('WEB_PAGE');
-const FIXTURE_PAGE = setting('FIXTURE_PAGE');
-const SCREENSHOTS = setting('SCREENSHOTS');
-
-const CONTROLS = ['Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_1', 'Label7', 'Label3', 'Text1_2',
-                  'Label4', 'Text1_3', 'Command3', 'Command1', 'Command2', 'Label8', 'Command4'];
-const INPUT_STATE = ['Label5', 'Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_1', 'Label7',
-                     'Command3', 'Label8', 'Command4'];
-const RESULT_STATE = ['Label5', 'Label1', 'Text1_0', 'Label6', 'Label2', 'Text1_1', 'Label7',
-                      'Label3', 'Text1_2', 'Label4', 'Text1_3', 'Command1', 'Command2', 'Label8',
-                      'Command4'];
-const FAILURE = '身份证号或准考证号错误，请重新输入！';
-
-function cases(program) {
-    const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30 });
-    const list = out.split('\n').filter((l) => l.startsWith('case ')).map((l) => JSON.parse(l.slice(5)));
-    assert.ok(list.length > 10, `${program} gave ${list.length} cases`);
-    return list;
-}
-
-// A copy of a page whose sealed table `change` rewrites.
-function alteredCopy(dir, change) {
-    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'score-query-page-'));
-    fs.cpSync(dir, copy, { recursive: true });
-    const roster = path.join(copy, 'roster.js');
-    fs.writeFileSync(roster, change(fs.readFileSync(roster, 'utf8')));
-    return copy;
-}
-
-let browser;
-const servers = [];
-const copies = [];
-
-before(async () => {
-    browser = await launch(chromium);
-    fs.mkdirSync(SCREENSHOTS, { recursive: true });
-});
-
-after(async () => {
-    await browser?.close();
-    for (const s of servers)
-        s.close();
-    for (const c of copies)
-        fs.rmSync(c, { recursive: true, force: true });
-});
-
-async function host(dir) {
-    const server = await serve(dir);
-    servers.push(server);
-    return server.url;
-}
-
-// A page with its console watched: any error it logs (a refused script or style included)
-// fails the test that opened it.
-async function open(url, viewport = { width: 1280, height: 720 }) {
-    const page = await browser.newPage({ viewport });
-    page.setDefaultTimeout(10_000);
-    const problems = [];
-    const requests = [];
-    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-    page.on('pageerror', (e) => problems.push(String(e)));
-    page.on('request', (r) => requests.push(r.url()));
-    await page.goto(url, { waitUntil: 'networkidle' });
-    page.problems = problems;
-    page.requests = requests;
-    return page;
-}
-
-async function close(page) {
-    assert.deepEqual(page.problems, []);
-    await page.close();
-}
-
-async function visibleControls(page) {
-    const shown = [];
-    for (const id of ['Label5', ...CONTROLS])
-        if (await page.locator('#' + id).isVisible())
-            shown.push(id);
-    return shown;
-}
-
-const values = (page) => page.evaluate(() => [0, 1, 2, 3].map((i) => document.getElementById('Text1_' + i).value));
-
-async function type(page, id, ticket) {
-    if (id.length + ticket.length < 1000) {
-        await page.fill('#Text1_0', id);
-        await page.fill('#Text1_1', ticket);
-    } else {
-        await page.evaluate(([a, b]) => {
-            document.getElementById('Text1_0').value = a;
-            document.getElementById('Text1_1').value = b;
-        }, [id, ticket]);
-    }
-}
-
-// Clicks 确    定 and waits for its outcome: the result state or the message box.
-async function confirm(page) {
-    await page.click('#Command3');
-    await page.waitForFunction(() => document.getElementById('MsgBox').open ||
-                                     document.getElementById('Command3').hidden,
-                               null, { timeout: 60_000 });
-    return page.evaluate(() => document.getElementById('MsgBox').open);
-}
-
-const dialog = (page) => page.evaluate(() => ({
-    open: document.getElementById('MsgBox').open,
-    title: document.getElementById('MsgBox_title').textContent,
-    prompt: document.getElementById('MsgBox_prompt').textContent,
-    buttons: [...document.querySelectorAll('#MsgBox button')].map((b) => b.textContent),
-}));
-
-async function expectFailureBox(page, id, ticket) {
-    assert.deepEqual(await dialog(page), { open: true, title: '工程1', prompt: FAILURE, buttons: ['确定'] });
-    // The rejected numbers stay until the box is closed.
-    const [shownId, shownTicket] = await values(page);
-    assert.ok(shownId === id && shownTicket === ticket, 'the boxes changed while the box was open');
-    await page.click('#MsgBox_ok');
-    await boxClosed(page);
-    assert.deepEqual(await visibleControls(page), INPUT_STATE);
-}
-
-// The box's close event comes a moment after the click or key that closed it.
-async function boxClosed(page) {
-    await page.waitForFunction(() => !document.getElementById('MsgBox').open, null, { timeout: 5000 });
-    await page.waitForFunction(() => [0, 1, 2, 3].every((i) => document.getElementById('Text1_' + i).value === ''),
-                               null, { timeout: 5000 }).catch(() => {});
-    assert.deepEqual(await values(page), ['', '', '', '']);
-}
-
-async function expectResult(page, c) {
-    assert.deepEqual(await visibleControls(page), RESULT_STATE);
-    const shownScore = c.chengji === '缺考' ? '0' : c.chengji;
-    const shown = await values(page);
-    assert.ok(shown[0] === c.id && shown[1] === c.ticket, 'the typed numbers did not stay');
-    assert.deepEqual(shown.slice(2), [c.xingming, shownScore]);
-}
-
-async function runCases(page, list) {
-    for (const c of list) {
-        await test(c.name, async () => {
-            // A case that failed may have left the box open or the result shown.
-            await page.evaluate(() => document.getElementById('MsgBox').open && document.getElementById('MsgBox').close());
-            if (await page.locator('#Command1').isVisible())
-                await page.click('#Command1');
-            await type(page, c.id, c.ticket);
-            const failed = await confirm(page);
-            if (c.row < 0) {
-                assert.ok(failed, 'a pair that matches no row was found');
-                await expectFailureBox(page, c.id, c.ticket);
-            } else {
-                assert.ok(!failed, `row ${c.row} was not found`);
-                await expectResult(page, c);
-                await page.click('#Command1');
-                assert.deepEqual(await values(page), ['', '', '', '']);
-                assert.deepEqual(await visibleControls(page), INPUT_STATE);
-            }
-        });
-    }
-}
-
-describe('the desktop\'s lookup cases', () => {
-    test('on the page of the sample sheet, served by a host', async () => {
-        const page = await open(await host(WEB_PAGE));
-        const loaded = page.requests.length;
-        await runCases(page, cases(setting('EMIT_CASES')));
-        // Everything the page needs came with it, from its own origin.
-        assert.equal(page.requests.length, loaded, 'the page fetched something while answering queries');
-        const origin = new URL(page.url()).origin;
-        assert.deepEqual(page.requests.filter((u) => new URL(u).origin !== origin), []);
-        assert.ok(page.requests.some((u) => u.endsWith('/roster.js')), 'the worker\'s scripts were not seen');
-        await close(page);
-    });
-
-    test('on the page of a small sheet, opened from a file', async () => {
-        const page = await open('file://' + path.join(FIXTURE_PAGE, 'index.html'));
-        await runCases(page, cases(setting('EMIT_FIXTURE_CASES')));
-        assert.deepEqual(page.requests.filter((u) => !u.startsWith('file:')), []);
-        await close(page);
-    });
-});
+const session = browserSession();
 
 describe('the states', () => {
     let page;
     let first;
     before(async () => {
-        page = await open(await host(FIXTURE_PAGE));
+        page = await session.open(await session.host(FIXTURE_PAGE));
         first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
     });
     after(() => close(page));
@@ -241,6 +55,17 @@ describe('the states', () => {
             assert.deepEqual(await values(page), ['', '', '', '']);
             assert.deepEqual(await visibleControls(page), INPUT_STATE);
         }
+        // A paste keeps its first line, whatever ends it.
+        await page.fill('#Text1_0', '');
+        for (const pasted of ['110\r\n', '110\nsecond line', '110\u2028second line'])
+            await page.evaluate((text) => {
+                const box = document.getElementById('Text1_0');
+                const data = new DataTransfer();
+                data.setData('text/plain', text);
+                box.focus();
+                box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+            }, pasted);
+        assert.equal((await values(page))[0], '110110110');
         // Enter in a box presses no button.
         await type(page, first.id, first.ticket);
         await page.press('#Text1_1', 'Enter');
@@ -277,14 +102,13 @@ describe('the sealed table on the page', () => {
         // Ten times the recorded cost: the row's own pair no longer opens it, and the query is
         // slow enough to watch.
         let recorded;
-        const copy = alteredCopy(FIXTURE_PAGE, (roster) => roster.replace(/"opslimit": (\d+)/, (_, n) => {
+        const copy = session.copy(FIXTURE_PAGE, (roster) => roster.replace(/"opslimit": (\d+)/, (_, n) => {
             recorded = Number(n);
             return `"opslimit": ${10 * recorded}`;
         }));
-        copies.push(copy);
         assert.ok(recorded > 0);
         const first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
-        const page = await open(await host(copy));
+        const page = await session.open(await session.host(copy));
         await type(page, first.id, first.ticket);
         await page.evaluate(() => {
             const button = document.getElementById('Command3');
@@ -309,21 +133,21 @@ describe('the sealed table on the page', () => {
         assert.ok(busy.at - click >= 200, `the button said it was busy after ${busy.at - click} ms`);
         assert.equal(busy.caption, '正在查询…');
         assert.ok(busy.disabled);
-        assert.deepEqual(seen.at(-1), { ...seen.at(-1), caption: '确    定', disabled: false });
+        const last = seen.at(-1);
+        assert.ok(last.caption === '确    定' && !last.disabled, 'the button did not come back');
         await expectFailureBox(page, first.id, first.ticket);
         await close(page);
     });
 
     test('a row that does not open is reported, not shown', async () => {
         // The last byte of the first record, which is its MAC's.
-        const copy = alteredCopy(FIXTURE_PAGE, (roster) => {
+        const copy = session.copy(FIXTURE_PAGE, (roster) => {
             const at = 2 * Number(/"recordBytes": (\d+)/.exec(roster)[1]) - 1;
             return roster.replace(/("records": ")([0-9A-F]*)/, (_, head, hex) =>
                 head + hex.slice(0, at) + (hex[at] === '0' ? '1' : '0') + hex.slice(at + 1));
         });
-        copies.push(copy);
         const first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
-        const page = await open(await host(copy));
+        const page = await session.open(await session.host(copy));
         await type(page, first.id, first.ticket);
         assert.ok(await confirm(page));
         const shown = await dialog(page);
@@ -337,14 +161,12 @@ describe('the sealed table on the page', () => {
 });
 
 test('the page\'s policy refuses inline script and anything from another origin', async () => {
-    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'score-query-page-'));
-    copies.push(copy);
-    fs.cpSync(FIXTURE_PAGE, copy, { recursive: true });
+    const copy = session.copy(FIXTURE_PAGE);
     const index = path.join(copy, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</body>',
         '<script>document.title = "inline";</script><img src="http://127.0.0.2:9/x.png"></body>'));
-    for (const url of [await host(copy), 'file://' + index]) {
-        const page = await open(url);
+    for (const url of [await session.host(copy), 'file://' + index]) {
+        const page = await session.open(url);
         assert.notEqual(await page.title(), 'inline');
         const refused = page.problems.filter((p) => /Content Security Policy/.test(p));
         assert.equal(refused.length, 2, page.problems.join('\n'));
@@ -374,7 +196,7 @@ describe('the layout', () => {
     before(() => { hit = cases(setting('EMIT_CASES')).find((c) => c.name === 'first row'); });
 
     test('at the window\'s size: two-line title, colons in line, controls in their places', async () => {
-        const page = await open(await host(WEB_PAGE), { width: 960, height: 400 });
+        const page = await session.open(await session.host(WEB_PAGE), { width: 960, height: 400 });
         await screenshot(page, 'input-state.png');
 
         const title = await characterBoxes(page, 'Label5');
@@ -413,7 +235,7 @@ describe('the layout', () => {
     });
 
     test('on a phone, 360 × 640: the same controls in the same order, one column, nothing cut', async () => {
-        const page = await open(await host(WEB_PAGE), { width: 360, height: 640 });
+        const page = await session.open(await session.host(WEB_PAGE), { width: 360, height: 640 });
         const check = async (state) => {
             const shown = [];
             for (const id of ['Label5', ...CONTROLS, 'Form2_Label1'])
