@@ -176,17 +176,21 @@ std::string webRosterSource(const Sealed &sealed)
 
 int main(int argc, char **argv)
 {
-    const bool web = argc == 5 && std::string_view(argv[3]) == "--web";
-    if (argc != 3 && !web) {
+    // --web ROSTER.js, last on the line: the table for the web page too. Both come from one
+    // salt, so a stale one must not outlive a failed run.
+    fs::path webPath;
+    if (argc >= 5 && std::string_view(argv[argc - 2]) == "--web") {
+        webPath = argv[argc - 1];
+        argc -= 2;
+        std::error_code ignored;
+        fs::remove(webPath, ignored);
+    }
+    const bool web = !webPath.empty();
+    if (argc != 3) {
         std::cerr << "usage: sealgen SHEET.csv OUTPUT_DIR [--web ROSTER.js]\n";
         return 2;
     }
     const fs::path tablePath = fs::path(argv[2]) / "sealed_table.cpp";
-    const fs::path webPath = web ? fs::path(argv[4]) : fs::path();
-    // Both come from one salt, so a stale roster must not outlive a failed run.
-    std::error_code ignored;
-    if (web)
-        fs::remove(webPath, ignored);
     return generator::run(argv[1], tablePath, [&](const records::ScoreSheet &sheet) {
         const Sealed sealed = seal(sheet.rows);
         if (web)
