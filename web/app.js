@@ -163,7 +163,7 @@ function startLookups(scriptUrl) {
     try {
         worker = new Worker(scriptUrl);
     } catch {
-        onPage();
+        onPage().catch(() => {}); // a failure is the first query's to report
         return pageLookup;
     }
     let pending = null;
