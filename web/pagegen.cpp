@@ -65,6 +65,9 @@ QString cssRule(const QString &id, const QWidget &control)
                        .arg(r.width())
                        .arg(r.height())
                        .arg(cssFont(control.font()));
+    // The window's captions wrap at the pitch of the faces the layout was designed for.
+    if (qobject_cast<const QLabel *>(&control) || qobject_cast<const QAbstractButton *>(&control))
+        rule += QStringLiteral(" line-height: %1px;").arg(toolkit::linePitch(control.font()));
     const QColor text = control.palette().color(QPalette::WindowText);
     if (text != QApplication::palette(&control).color(QPalette::WindowText))
         rule += QStringLiteral(" color: rgb(%1, %2, %3);")
