@@ -1,13 +1,21 @@
 // The fill of the candidate table and one lookup, with the plainest loop that could do the
-// lookup's work alongside for scale.
+// lookup's work over the same cells alongside for scale. With --benchmark_repetitions=N (and
+// --benchmark_enable_random_interleaving=true, so that a change in the machine's load falls
+// on both alike) it also prints the lookup's time as a ratio of the bare loop's, repetition by
+// repetition.
 
 #include "records/candidatetable.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using records::CandidateTable;
 using records::Column;
@@ -44,20 +52,20 @@ struct Query
 Query query(bool hit)
 {
     const CandidateTable &t = filledTable();
+    const std::u16string lastId(t.cell(Column::shenfenzheng, kRowCount));
     if (hit)
-        return {t.cell(Column::shenfenzheng, kRowCount), t.cell(Column::zhunkaozheng, kRowCount),
-                kRowCount};
-    return {t.cell(Column::shenfenzheng, kRowCount), t.cell(Column::zhunkaozheng, 1),
+        return {lastId, std::u16string(t.cell(Column::zhunkaozheng, kRowCount)), kRowCount};
+    return {lastId, std::u16string(t.cell(Column::zhunkaozheng, 1)),
             kRowCount == 1 ? std::optional<Row>(1) : std::nullopt};
 }
 
-// The same two comparisons per row as the lookup, without its row checks.
+// The same two comparisons per row as the lookup, without its row checks and 16-bit position.
 [[gnu::noinline]] std::optional<Row> bareLookup(const CandidateTable &table, std::u16string_view id,
                                                 std::u16string_view ticket)
 {
     for (std::size_t row = 1; row <= std::size_t(kRowCount); ++row) {
-        const bool idMatches = table.shenfenzheng[row] == id;
-        const bool ticketMatches = table.zhunkaozheng[row] == ticket;
+        const bool idMatches = records::sameText(table.shenfenzheng[row], id);
+        const bool ticketMatches = records::sameText(table.zhunkaozheng[row], ticket);
         if (idMatches && ticketMatches)
             return Row(row);
     }
@@ -113,6 +121,68 @@ void BM_BareLoop(benchmark::State &state, bool hit)
 BENCHMARK_CAPTURE(BM_BareLoop, miss, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BareLoop, hitLastRow, true)->Unit(benchmark::kMicrosecond);
 
+double quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const double position = q * double(values.size() - 1);
+    const auto below = std::size_t(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (position - double(below));
+}
+
+// The console's report, with the repetitions' aggregates only, and the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &reports) override
+    {
+        std::vector<Run> shown;
+        for (const Run &run : reports) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
+                shown.push_back(run);
+        }
+        ConsoleReporter::ReportRuns(shown);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char *which : {"miss", "hitLastRow"})
+            printRatio(std::string("BM_Chazhao/") + which, std::string("BM_BareLoop/") + which);
+    }
+
+private:
+    void printRatio(const std::string &name, const std::string &baseline)
+    {
+        const std::vector<double> &a = m_times[name];
+        const std::vector<double> &b = m_times[baseline];
+        if (a.size() < 2 || a.size() != b.size())
+            return;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ratios.push_back(a[i] / b[i]);
+        std::printf("%s / %s: %.3fx (p25..p75 %.3f..%.3f, min..max %.3f..%.3f) over %zu "
+                    "repetitions\n",
+                    name.c_str(), baseline.c_str(), quantile(ratios, 0.5), quantile(ratios, 0.25),
+                    quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1), a.size());
+    }
+
+    std::map<std::string, std::vector<double>> m_times;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -29,7 +29,7 @@ std::u16string_view utf16(const QString &text)
             static_cast<std::size_t>(text.size())};
 }
 
-QString fromUtf16(const std::u16string &text)
+QString fromUtf16(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }

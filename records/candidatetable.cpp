@@ -7,7 +7,7 @@ namespace records {
 
 namespace {
 
-const CandidateTable::Cells &columnCells(const CandidateTable &table, Column column)
+const Cells &columnCells(const CandidateTable &table, Column column)
 {
     switch (column) {
     case Column::zhunkaozheng:
@@ -29,7 +29,7 @@ const CandidateTable::Cells &columnCells(const CandidateTable &table, Column col
 }
 
 // Every read is tested against the capacity; the test is kept small so the scan stays cheap.
-inline const std::u16string &checkedCell(const CandidateTable::Cells &cells, Row row)
+inline std::u16string_view checkedCell(const Cells &cells, Row row)
 {
     if (row < 0 || row >= kCapacity) [[unlikely]]
         throwOutOfRange(row);
@@ -38,7 +38,27 @@ inline const std::u16string &checkedCell(const CandidateTable::Cells &cells, Row
 
 } // namespace
 
-const std::u16string &CandidateTable::cell(Column column, Row row) const
+void Cells::refer(const ColumnTexts &texts)
+{
+    if (m_texts.data && m_texts != texts)
+        throw std::logic_error("candidate table: a column's cells refer to one set of texts");
+    m_texts = texts;
+}
+
+void Cells::assign(std::size_t row, const ColumnTexts &texts)
+{
+    refer(texts);
+    m_lengths[row] = texts.lengths[row];
+}
+
+void Cells::fill(const ColumnTexts &texts)
+{
+    refer(texts);
+    for (std::size_t row = 1; row <= std::size_t(kRowCount); ++row)
+        m_lengths[row] = texts.lengths[row];
+}
+
+std::u16string_view CandidateTable::cell(Column column, Row row) const
 {
     return checkedCell(columnCells(*this, column), row);
 }
@@ -48,8 +68,8 @@ std::optional<Row> CandidateTable::chazhao(std::u16string_view shenfenzhengText,
 {
     for (Row position = 1; position <= kRowCount; ++position) {
         // Both comparisons for every row, so a query costs the same whichever number is wrong.
-        const bool idMatches = checkedCell(shenfenzheng, position) == shenfenzhengText;
-        const bool ticketMatches = checkedCell(zhunkaozheng, position) == zhunkaozhengText;
+        const bool idMatches = sameText(checkedCell(shenfenzheng, position), shenfenzhengText);
+        const bool ticketMatches = sameText(checkedCell(zhunkaozheng, position), zhunkaozhengText);
         if (idMatches && ticketMatches)
             return position;
     }

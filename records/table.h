@@ -10,11 +10,11 @@ namespace records {
 
 using Table = SealedTable;
 
-inline const std::u16string &xingmingOf(const SealedTable &table, Row row)
+inline std::u16string_view xingmingOf(const SealedTable &table, Row row)
 {
     return table.xingming(row);
 }
-inline const std::u16string &chengjiOf(const SealedTable &table, Row row)
+inline std::u16string_view chengjiOf(const SealedTable &table, Row row)
 {
     return table.chengji(row);
 }
@@ -29,11 +29,11 @@ namespace records {
 
 using Table = CandidateTable;
 
-inline const std::u16string &xingmingOf(const CandidateTable &table, Row row)
+inline std::u16string_view xingmingOf(const CandidateTable &table, Row row)
 {
     return table.cell(Column::xingming, row);
 }
-inline const std::u16string &chengjiOf(const CandidateTable &table, Row row)
+inline std::u16string_view chengjiOf(const CandidateTable &table, Row row)
 {
     return table.cell(Column::chengji, row);
 }

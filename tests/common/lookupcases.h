@@ -73,6 +73,15 @@ inline void addLookupCases(const std::function<QString(records::Row)> &id,
     QTest::newRow("full-width ID") << fullWidth(id(1)) << ticket(1) << -1;
     QTest::newRow("full-width ticket") << id(1) << fullWidth(ticket(1)) << -1;
     QTest::newRow("both empty") << QString() << QString() << -1;
+    // Numbers differ most at their end; a compare that stopped there would find these.
+    const auto firstChanged = [](QString text) {
+        text.front() = text.front() == u'1' ? u'2' : u'1';
+        return text;
+    };
+    QTest::newRow("ID differing only in its first character")
+        << firstChanged(id(1)) << ticket(1) << -1;
+    QTest::newRow("ticket differing only in its first character")
+        << id(1) << firstChanged(ticket(1)) << -1;
     // Where one text ends and the other starts matters to the sealed table's derivation.
     QTest::newRow("ticket's first digit moved onto the ID")
         << id(1) + ticket(1).front() << ticket(1).mid(1) << -1;

@@ -66,8 +66,8 @@ int main(int argc, char **argv)
                 records::CandidateTable table;
                 records::chushi1(table);
                 records::fillShenfenzheng(table);
-                form1.Text1[0]->setText(QString::fromStdU16String(table.shenfenzheng[1]));
-                form1.Text1[1]->setText(QString::fromStdU16String(table.zhunkaozheng[1]));
+                form1.Text1[0]->setText(QStringView(table.shenfenzheng[1]).toString());
+                form1.Text1[1]->setText(QStringView(table.zhunkaozheng[1]).toString());
                 form1.Command3->click();
                 form1.Command2->click();
             } else if (std::strcmp(scenario, "close") == 0) {

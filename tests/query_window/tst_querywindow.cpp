@@ -1,3 +1,4 @@
+#include "common/columntexts.h"
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
@@ -28,9 +29,9 @@ using records::Column;
 
 namespace {
 
-QString text(const std::u16string &s)
+QString text(std::u16string_view s)
 {
-    return QString::fromStdU16String(s);
+    return QStringView(s).toString();
 }
 
 // The compiled table, for numbers the tests type.
@@ -568,9 +569,15 @@ void tst_QueryWindow::absentScoreShowsAsZero()
 #ifdef RECORDS_SEALED
     QSKIP("a sealed table cannot be given a row here");
 #else
+    std::vector<std::u16string> scores;
+    for (std::size_t row = 0; row <= std::size_t(records::kRowCount); ++row)
+        scores.emplace_back(table().chengji[row]);
+    scores[1] = u"缺考";
+    scores[2] = u"缺考 ";
+    static const TestTexts absent(scores);
     QueryWindow &w = shownWindow();
-    w.table().chengji[1] = u"缺考";
-    w.table().chengji[2] = u"缺考 ";
+    w.table().chengji = records::Cells();
+    w.table().chengji.fill(absent.texts());
     query(text(table().shenfenzheng[1]), text(table().zhunkaozheng[1]));
     QCOMPARE(w.Text1[3]->text(), QStringLiteral("0"));
     QVERIFY(w.Text1[3]->isVisible());

@@ -1,6 +1,7 @@
 // The compiled candidate table and its lookup, checked against the score sheet the build
 // compiled into it (read again here, so no value of the sheet is written into the test).
 
+#include "common/columntexts.h"
 #include "common/lookupcases.h"
 #include "records/candidatetable.h"
 #include "records/scoresheet.h"
@@ -86,6 +87,7 @@ private slots:
     void lookupReturnsFirstRowOfASharedPair();
     void lookupIgnoresRowsOutsideTheData_data();
     void lookupIgnoresRowsOutsideTheData();
+    void cellsReferToOneSetOfTexts();
 
 private:
     QString cell(Column column, Row row) const { return q(m_table->cell(column, row)); }
@@ -114,7 +116,7 @@ void tst_CandidateTable::tableEqualsSheet()
     for (Row row = 1; row <= kRowCount; ++row) {
         const records::SheetRow &expected = m_sheet.rows[std::size_t(row - 1)];
         for (Column column : kColumns) {
-            const std::u16string &actual = m_table->cell(column, row);
+            const std::u16string_view actual = m_table->cell(column, row);
             QVERIFY2(!actual.empty() && actual == sheetCell(expected, column),
                      qPrintable(QStringLiteral("row %1 %2: table \"%3\", sheet line %4 \"%5\"")
                                     .arg(row)
@@ -129,15 +131,15 @@ void tst_CandidateTable::tableEqualsSheet()
 void tst_CandidateTable::eachFillFunctionFillsItsColumns()
 {
     const auto table = std::make_unique<CandidateTable>();
-    const auto filled = [&](const CandidateTable::Cells &cells, Column column) {
+    const auto filled = [&](const records::Cells &cells, Column column) {
         for (Row row = 1; row <= kRowCount; ++row)
             if (cells[std::size_t(row)] != m_table->cell(column, row))
                 return false;
         return true;
     };
-    const auto empty = [](const CandidateTable::Cells &cells) {
-        for (const std::u16string &c : cells)
-            if (!c.empty())
+    const auto empty = [](const records::Cells &cells) {
+        for (std::size_t row = 0; row < cells.size(); ++row)
+            if (!cells[row].empty())
                 return false;
         return true;
     };
@@ -257,15 +259,55 @@ void tst_CandidateTable::lookup()
     QCOMPARE(rowOrNone(m_table->chazhao(id.toStdU16String(), ticket.toStdU16String())), expected);
 }
 
+// The sheet's ID-card and ticket numbers in rows 1 to kRowCount, as texts a test can change:
+// no sheet the generator accepts holds a pair twice, or anything in the rows around its own.
+struct NumbersFixture
+{
+    explicit NumbersFixture(const records::ScoreSheet &sheet) : ids(kCapacity), tickets(kCapacity)
+    {
+        for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+            ids[i + 1] = sheet.rows[i].shenfenzheng;
+            tickets[i + 1] = sheet.rows[i].zhunkaozheng;
+        }
+    }
+
+    // A table of these numbers in the rows given, and nothing in the others.
+    std::unique_ptr<CandidateTable> table(const std::vector<int> &rows)
+    {
+        idTexts = std::make_unique<TestTexts>(ids);
+        ticketTexts = std::make_unique<TestTexts>(tickets);
+        auto t = std::make_unique<CandidateTable>();
+        for (int row : rows) {
+            t->shenfenzheng.assign(std::size_t(row), idTexts->texts());
+            t->zhunkaozheng.assign(std::size_t(row), ticketTexts->texts());
+        }
+        return t;
+    }
+
+    static std::vector<int> dataRows()
+    {
+        std::vector<int> rows;
+        for (int row = 1; row <= kRowCount; ++row)
+            rows.push_back(row);
+        return rows;
+    }
+
+    std::vector<std::u16string> ids;
+    std::vector<std::u16string> tickets;
+    std::unique_ptr<TestTexts> idTexts;
+    std::unique_ptr<TestTexts> ticketTexts;
+};
+
 void tst_CandidateTable::lookupReturnsFirstRowOfASharedPair()
 {
     if (kRowCount < 3)
         QSKIP("needs three rows");
-    const auto table = std::make_unique<CandidateTable>(*m_table);
-    table->shenfenzheng[kRowCount] = table->shenfenzheng[2];
-    table->zhunkaozheng[kRowCount] = table->zhunkaozheng[2];
+    NumbersFixture numbers(m_sheet);
+    numbers.ids[kRowCount] = numbers.ids[2];
+    numbers.tickets[kRowCount] = numbers.tickets[2];
+    const auto table = numbers.table(NumbersFixture::dataRows());
 
-    QCOMPARE(rowOrNone(table->chazhao(table->shenfenzheng[2], table->zhunkaozheng[2])), 2);
+    QCOMPARE(rowOrNone(table->chazhao(numbers.ids[2], numbers.tickets[2])), 2);
 }
 
 void tst_CandidateTable::lookupIgnoresRowsOutsideTheData_data()
@@ -281,14 +323,27 @@ void tst_CandidateTable::lookupIgnoresRowsOutsideTheData()
     QFETCH(int, row);
     const std::u16string id = u"99999999999999999X";
     const std::u16string ticket = u"99999999999";
-    const auto table = std::make_unique<CandidateTable>(*m_table);
-    QVERIFY(!table->chazhao(id, ticket));
+    NumbersFixture numbers(m_sheet);
+    numbers.ids[std::size_t(row)] = id;
+    numbers.tickets[std::size_t(row)] = ticket;
+    std::vector<int> rows = NumbersFixture::dataRows();
+    rows.push_back(row);
+    const auto table = numbers.table(rows);
+    QCOMPARE(table->cell(Column::shenfenzheng, Row(row)), id);
 
-    table->shenfenzheng[std::size_t(row)] = id;
-    table->zhunkaozheng[std::size_t(row)] = ticket;
-    table->xingming[std::size_t(row)] = u"测试";
-    table->chengji[std::size_t(row)] = u"60";
     QCOMPARE(rowOrNone(table->chazhao(id, ticket)), -1);
+    // The same pair inside the data is found.
+    QCOMPARE(rowOrNone(table->chazhao(numbers.ids[1], numbers.tickets[1])), 1);
+}
+
+void tst_CandidateTable::cellsReferToOneSetOfTexts()
+{
+    const TestTexts first({u"", u"一"});
+    const TestTexts second({u"", u"二"});
+    records::Cells cells;
+    cells.assign(1, first.texts());
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, cells.assign(1, second.texts()));
+    QCOMPARE(cells[1], u"一");
 }
 
 QTEST_GUILESS_MAIN(tst_CandidateTable)

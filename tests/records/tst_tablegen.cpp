@@ -50,18 +50,19 @@ bool plantStaleOutput(const QString &outDir)
     return writeFile(outDir + u"/candidates_fill.cpp"_s, "// stale table\n");
 }
 
-// The generated assignments as "column[row]=value" with the literal's escapes undone, so the
-// test sees the values the compiled table will hold.
+// The generated cells as "column[row]=value" with the literal's escapes undone, so the test
+// sees the values the compiled table will hold.
 QStringList generatedCells(const QString &fillPath)
 {
-    static const QRegularExpression assignment(u"^\\s*table\\.(\\w+)\\[(\\d+)\\] = u\"(.*)\";$"_s);
+    static const QRegularExpression cellLine(
+        u"^\\s*u\"([^\"]*)\"(?: u\"(?:\\\\0)+\")? // (\\w+)\\[(\\d+)\\]$"_s);
     QStringList cells;
     const QString source = QString::fromUtf8(readFile(fillPath));
     for (const QString &line : source.split(u'\n')) {
-        const QRegularExpressionMatch m = assignment.match(line);
+        const QRegularExpressionMatch m = cellLine.match(line);
         if (!m.hasMatch())
             continue;
-        const QString literal = m.captured(3);
+        const QString literal = m.captured(1);
         QString value;
         for (qsizetype i = 0; i < literal.size(); ++i) {
             if (literal[i] != u'\\') {
@@ -73,7 +74,7 @@ QStringList generatedCells(const QString &fillPath)
             value += QString::fromUcs4(&c, 1);
             i += 1 + digits;
         }
-        cells << m.captured(1) + u'[' + m.captured(2) + u"]="_s + value;
+        cells << m.captured(2) + u'[' + m.captured(3) + u"]="_s + value;
     }
     cells.sort();
     return cells;
@@ -206,6 +207,10 @@ void tst_TableGen::rejectsBadSheet_data()
     QTest::newRow("1881 rows") << u"full.csv"_s << generatedSheet(records::kMaxRows + 1)
                                << records::kMaxRows + 2 << 0
                                << QStringList{u"more than 1880 candidates"_s} << QStringList{};
+    QTest::newRow("cell too long for the table")
+        << u"long.csv"_s
+        << header + "110101199001010015,20240000001," + QString(65536, u'张').toUtf8() + ",78.5\n"
+        << 2 << 0 << QStringList{u"the 姓名 cell has 65536 characters"_s} << QStringList{};
     QTest::newRow("no such file") << fixture("no_such_sheet.csv") << none << 0 << 0
                                   << QStringList{u"cannot open"_s} << QStringList{};
 }

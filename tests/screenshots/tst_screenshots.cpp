@@ -74,8 +74,8 @@ void tst_Screenshots::resultState()
     records::fillShenfenzheng(table);
     QueryWindow &w = *Form1;
     w.show();
-    w.Text1[0]->setText(QString::fromStdU16String(table.shenfenzheng[1]));
-    w.Text1[1]->setText(QString::fromStdU16String(table.zhunkaozheng[1]));
+    w.Text1[0]->setText(QStringView(table.shenfenzheng[1]).toString());
+    w.Text1[1]->setText(QStringView(table.zhunkaozheng[1]).toString());
     QCOMPARE(closingUnexpectedBoxes([&] { QTest::mouseClick(w.Command3, Qt::LeftButton); }),
              QStringList());
     QVERIFY(w.Text1[2]->isVisible());

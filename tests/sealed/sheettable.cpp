@@ -2,6 +2,7 @@
 // test runs: the tests that type candidates' numbers still find them, and no plain copy of
 // the sheet is compiled into the build tree.
 
+#include "common/columntexts.h"
 #include "records/candidatetable.h"
 #include "records/scoresheet.h"
 
@@ -29,28 +30,33 @@ const ScoreSheet &sheet()
     return read;
 }
 
-void fill(CandidateTable::Cells &cells, std::u16string SheetRow::*field)
+TestTexts column(std::u16string SheetRow::*field)
 {
-    const std::vector<SheetRow> &rows = sheet().rows;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        cells[r + 1] = rows[r].*field;
+    std::vector<std::u16string> rows{std::u16string()};
+    for (const SheetRow &row : sheet().rows)
+        rows.push_back(row.*field);
+    return TestTexts(rows);
 }
 
 } // namespace
 
 void chushi(CandidateTable &table)
 {
-    fill(table.xingming, &SheetRow::xingming);
-    fill(table.chengji, &SheetRow::chengji);
+    static const TestTexts xingming = column(&SheetRow::xingming);
+    static const TestTexts chengji = column(&SheetRow::chengji);
+    table.xingming.fill(xingming.texts());
+    table.chengji.fill(chengji.texts());
 }
 
 void chushi1(CandidateTable &table)
 {
-    fill(table.zhunkaozheng, &SheetRow::zhunkaozheng);
+    static const TestTexts zhunkaozheng = column(&SheetRow::zhunkaozheng);
+    table.zhunkaozheng.fill(zhunkaozheng.texts());
 }
 void fillShenfenzheng(CandidateTable &table)
 {
-    fill(table.shenfenzheng, &SheetRow::shenfenzheng);
+    static const TestTexts shenfenzheng = column(&SheetRow::shenfenzheng);
+    table.shenfenzheng.fill(shenfenzheng.texts());
 }
 
 } // namespace records
