@@ -153,6 +153,7 @@ public:
         ConsoleReporter::Finalize();
         for (const char *which : {"miss", "hitLastRow"})
             printRatio(std::string("BM_Chazhao/") + which, std::string("BM_BareLoop/") + which);
+        std::printf("targets: a miss 5 us at most and 1.5x the bare loop's at most\n");
     }
 
 private:

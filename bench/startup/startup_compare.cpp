@@ -177,11 +177,11 @@ int main(int argc, char **argv)
         const double peakDifference = quantile(column(program, &Sample::peakMiB), 0.5) -
                                       quantile(column(baseline, &Sample::peakMiB), 0.5);
         std::printf("  start-up %s / %s: %.3fx of the medians, pairwise %.3fx (p25..p75 %s),"
-                    " cpu %.3fx; target 1.10x at most\n",
+                    " cpu %.3fx; target 1.03x at most\n",
                     name0.c_str(), name1.c_str(), wallRatio, quantile(pairRatios, 0.5),
                     range(quantile(pairRatios, 0.25), quantile(pairRatios, 0.75), 3).c_str(),
                     cpuRatio);
-        std::printf("  peak memory %s - %s: %+.2f MiB of the medians; target 2 MiB at most\n",
+        std::printf("  peak memory %s - %s: %+.2f MiB of the medians; target 0.3 MiB at most\n",
                     name0.c_str(), name1.c_str(), peakDifference);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "startup_compare: %s\n", e.what());
