@@ -1,21 +1,15 @@
 // The fill of the candidate table and one lookup, with the plainest loop that could do the
-// lookup's work over the same cells alongside for scale. With --benchmark_repetitions=N (and
-// --benchmark_enable_random_interleaving=true, so that a change in the machine's load falls
-// on both alike) it also prints the lookup's time as a ratio of the bare loop's, repetition by
-// repetition.
+// lookup's work over the same cells alongside for scale. With --benchmark_repetitions=N it also
+// prints the lookup's time as a ratio of the bare loop's.
 
+#include "common/ratioreporter.h"
 #include "records/candidatetable.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 using records::CandidateTable;
 using records::Column;
@@ -121,60 +115,6 @@ void BM_BareLoop(benchmark::State &state, bool hit)
 BENCHMARK_CAPTURE(BM_BareLoop, miss, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BareLoop, hitLastRow, true)->Unit(benchmark::kMicrosecond);
 
-double quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double position = q * double(values.size() - 1);
-    const auto below = std::size_t(position);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (position - double(below));
-}
-
-// The console's report, with the repetitions' aggregates only, and the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        std::vector<Run> shown;
-        for (const Run &run : reports) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
-                shown.push_back(run);
-        }
-        ConsoleReporter::ReportRuns(shown);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char *which : {"miss", "hitLastRow"})
-            printRatio(std::string("BM_Chazhao/") + which, std::string("BM_BareLoop/") + which);
-        std::printf("targets: a miss 5 us at most and 1.5x the bare loop's at most\n");
-    }
-
-private:
-    void printRatio(const std::string &name, const std::string &baseline)
-    {
-        const std::vector<double> &a = m_times[name];
-        const std::vector<double> &b = m_times[baseline];
-        if (a.size() < 2 || a.size() != b.size())
-            return;
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            ratios.push_back(a[i] / b[i]);
-        std::printf("%s / %s: %.3fx (p25..p75 %.3f..%.3f, min..max %.3f..%.3f) over %zu "
-                    "repetitions\n",
-                    name.c_str(), baseline.c_str(), quantile(ratios, 0.5), quantile(ratios, 0.25),
-                    quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1), a.size());
-    }
-
-    std::map<std::string, std::vector<double>> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,7 +122,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    RatioReporter reporter({{"BM_Chazhao/miss", "BM_BareLoop/miss"},
+                            {"BM_Chazhao/hitLastRow", "BM_BareLoop/hitLastRow"}},
+                           "a miss 5 us at most and 1.5x the bare loop's at most");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

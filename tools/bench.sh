@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them: the candidate table's fill and lookup against
-# a bare loop, the fill in fresh processes, then the program's start-up against a bare Qt
-# window with the same widgets, side by side, on the X server under a window manager (a
-# virtual one with openbox when no display is open) and offscreen.
+# a bare loop, the fill in fresh processes, the first paint of the wrapped captions against
+# plain Qt widgets, then the program's start-up against a bare Qt window with the same
+# widgets, side by side, on the X server under a window manager (a virtual one with openbox
+# when no display is open) and offscreen.
 #   tools/bench.sh [RUNS]        RUNS start-ups of each and cold fills, 30 unless given
 # BENCH_BUILD_DIR replaces the build folder, build-bench/.
 set -euo pipefail
@@ -37,6 +38,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
+
+echo "== First paint of each wrapped caption against plain Qt's, offscreen"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_wrappedpaint" --benchmark_repetitions=10 \
+  --benchmark_enable_random_interleaving=true
 
 startup=$build/bench/startup
 if [ ! -x "$startup/startup_compare" ]; then
