@@ -78,10 +78,19 @@ LineBreaker::LineBreaker(const QFontMetricsF &metrics)
 
 QStringList LineBreaker::breakLines(QStringView text, qreal width) const
 {
+    QStringList lines;
+    for (const Span &span : breakSpans(text, width))
+        lines.append(text.sliced(span.start, span.length).toString());
+    return lines;
+}
+
+QList<LineBreaker::Span> LineBreaker::breakSpans(QStringView text, qreal width) const
+{
     PieceWidths measured(m_measure);
 
-    QStringList lines;
-    auto breakParagraph = [&](QStringView paragraph) {
+    QList<Span> lines;
+    auto breakParagraph = [&](qsizetype start, qsizetype end) {
+        const QStringView paragraph = text.sliced(start, end - start);
         qsizetype lineStart = 0;
         qreal lineWidth = 0;
         qsizetype at = 0;
@@ -90,14 +99,14 @@ QStringList LineBreaker::breakLines(QStringView text, qreal width) const
             const qreal pieceWidth = measured(paragraph.sliced(at, length));
             // Written so that a NaN width breaks too: every line still takes one piece.
             if (at > lineStart && !(lineWidth + pieceWidth <= width)) {
-                lines.append(paragraph.sliced(lineStart, at - lineStart).toString());
+                lines.append({start + lineStart, at - lineStart});
                 lineStart = at;
                 lineWidth = 0;
             }
             lineWidth += pieceWidth;
             at += length;
         }
-        lines.append(paragraph.sliced(lineStart).toString());
+        lines.append({start + lineStart, paragraph.size() - lineStart});
     };
 
     qsizetype start = 0;
@@ -105,12 +114,12 @@ QStringList LineBreaker::breakLines(QStringView text, qreal width) const
         const char16_t c = text[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
-        breakParagraph(text.sliced(start, i - start));
+        breakParagraph(start, i);
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    breakParagraph(text.sliced(start));
+    breakParagraph(start, text.size());
     return lines;
 }
 

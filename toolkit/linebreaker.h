@@ -17,8 +17,9 @@ class LineBreaker
 public:
     using Measure = std::function<qreal(QStringView)>;
 
-    // measure gives the width of one piece; it must depend on nothing but the piece, since
-    // each distinct piece is measured once per call to breakLines.
+    // measure gives the width of one piece, a view into the text being broken; it must
+    // depend on nothing but the piece, since each distinct piece is measured once per call
+    // to breakLines.
     explicit LineBreaker(Measure measure);
     explicit LineBreaker(const QFontMetricsF &metrics);
 
@@ -27,6 +28,14 @@ public:
     // Each paragraph gives at least one line and its lines concatenate back to it. A line
     // is wider than width only when it holds a single piece.
     QStringList breakLines(QStringView text, qreal width) const;
+
+    // The same lines, as where each starts in text and how long it is.
+    struct Span
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+    QList<Span> breakSpans(QStringView text, qreal width) const;
 
 private:
     Measure m_measure;

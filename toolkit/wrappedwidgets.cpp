@@ -8,21 +8,79 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <cmath>
+#include <limits>
+
 namespace toolkit {
 
 namespace detail {
 
-const QStringList &CaptionLines::get(const QString &text, const QFont &font,
-                                     const QPaintDevice *device, qreal width)
+void CaptionLayout::update(const QString &text, const QFont &font, const QPaintDevice *device,
+                           qreal width)
 {
-    if (!m_valid || m_width != width || m_font != font || m_text != text) {
-        m_lines = LineBreaker(QFontMetricsF(font, device)).breakLines(text, width);
-        m_text = text;
-        m_font = font;
-        m_width = width;
-        m_valid = true;
+    if (m_valid && m_width == width && m_font == font && m_text == text)
+        return;
+    m_text = text;
+    m_font = font;
+    m_width = width;
+    m_valid = true;
+
+    // Shaped as a whole, one layout line a paragraph: a line separator for each CR and LF
+    // keeps every position in place, and no line breaks anywhere else.
+    QString shaped = text;
+    for (QChar &c : shaped) {
+        if (c == u'\r' || c == u'\n')
+            c = QChar::LineSeparator;
     }
-    return m_lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    m_layout.setTextOption(option);
+    m_layout.setText(shaped);
+    m_layout.setFont(QFont(font, device));
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine())
+        line.setLineWidth(width);
+    m_layout.endLayout();
+
+    m_x.assign(std::size_t(m_text.size()) + 1, std::numeric_limits<qreal>::quiet_NaN());
+    const LineBreaker breaker([this](QStringView piece) {
+        return advance(piece.data() - m_text.constData(), piece.size());
+    });
+    m_lines.clear();
+    m_shapedLines.clear();
+    for (const LineBreaker::Span &span : breaker.breakSpans(m_text, width)) {
+        m_lines.append(m_text.sliced(span.start, span.length));
+        const QTextLine line = m_layout.lineForTextPosition(int(span.start));
+        ShapedLine shapedLine;
+        if (span.length > 0)
+            shapedLine.glyphs = line.glyphRuns(int(span.start), int(span.length));
+        shapedLine.origin = line.position() + QPointF(x(span.start), line.ascent());
+        shapedLine.width = advance(span.start, span.length);
+        m_shapedLines.append(shapedLine);
+    }
+}
+
+qreal CaptionLayout::x(qsizetype position)
+{
+    // Each call walks its layout line from the start, so each position is asked for once.
+    qreal &x = m_x[std::size_t(position)];
+    if (std::isnan(x))
+        x = m_layout.lineForTextPosition(int(position)).cursorToX(int(position));
+    return x;
+}
+
+qreal CaptionLayout::advance(qsizetype start, qsizetype length)
+{
+    return x(start + length) - x(start);
+}
+
+void CaptionLayout::drawLine(QPainter &painter, int line, QPointF baseline) const
+{
+    const ShapedLine &shapedLine = m_shapedLines[line];
+    for (const QGlyphRun &glyphs : shapedLine.glyphs)
+        painter.drawGlyphRun(baseline - shapedLine.origin, glyphs);
 }
 
 } // namespace detail
@@ -43,22 +101,24 @@ WrappedLabel::WrappedLabel(const QString &text, QWidget *parent) : QLabel(text, 
 
 QStringList WrappedLabel::lines() const
 {
-    return m_lines.get(text(), font(), this, contentsRect().width());
+    m_caption.update(text(), font(), this, contentsRect().width());
+    return m_caption.lines();
 }
 
 void WrappedLabel::paintEvent(QPaintEvent *)
 {
     const QRect area = contentsRect();
+    m_caption.update(text(), font(), this, area.width());
     const QFontMetricsF metrics(font(), this);
     const qreal pitch = linePitch(font());
     QPainter painter(this);
     painter.setClipRect(area);
     painter.setPen(palette().color(foregroundRole()));
     qreal top = area.top();
-    for (const QString &line : m_lines.get(text(), font(), this, area.width())) {
+    for (int line = 0; line < m_caption.lines().size(); ++line) {
         if (top >= area.bottom() + 1)
             break;
-        painter.drawText(QPointF(area.left(), top + metrics.ascent()), line);
+        m_caption.drawLine(painter, line, QPointF(area.left(), top + metrics.ascent()));
         top += pitch;
     }
 }
@@ -84,7 +144,8 @@ QStringList WrappedButton::lines() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    return m_lines.get(text(), font(), this, captionRect(option).width());
+    m_caption.update(text(), font(), this, captionRect(option).width());
+    return m_caption.lines();
 }
 
 void WrappedButton::paintEvent(QPaintEvent *)
@@ -92,7 +153,7 @@ void WrappedButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     QRectF area = captionRect(option);
-    const QStringList &captionLines = m_lines.get(text(), font(), this, area.width());
+    m_caption.update(text(), font(), this, area.width());
 
     QStylePainter painter(this);
     option.text.clear();
@@ -105,14 +166,14 @@ void WrappedButton::paintEvent(QPaintEvent *)
     }
     const QFontMetricsF metrics(font(), this);
     painter.setClipRect(rect());
-    painter.setFont(font());
     painter.setPen(option.palette.color(foregroundRole()));
     const qreal pitch = linePitch(font());
-    const qreal blockHeight = (captionLines.size() - 1) * pitch + metrics.height();
+    const int lineCount = int(m_caption.lines().size());
+    const qreal blockHeight = (lineCount - 1) * pitch + metrics.height();
     qreal top = area.center().y() - blockHeight / 2;
-    for (const QString &line : captionLines) {
-        const qreal left = area.center().x() - metrics.horizontalAdvance(line) / 2;
-        painter.drawText(QPointF(left, top + metrics.ascent()), line);
+    for (int line = 0; line < lineCount; ++line) {
+        const qreal left = area.center().x() - m_caption.lineWidth(line) / 2;
+        m_caption.drawLine(painter, line, QPointF(left, top + metrics.ascent()));
         top += pitch;
     }
 }

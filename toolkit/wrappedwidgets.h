@@ -1,27 +1,51 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextLayout>
+
+#include <vector>
 
 namespace toolkit {
 
 namespace detail {
 
-// A caption's lines, broken again only when its text, font or width has changed since.
-class CaptionLines
+// A caption shaped once and broken into lines by LineBreaker, measuring its pieces by the
+// shaped glyphs; each line keeps its glyphs, so a paint only draws them. Shaped and broken
+// again only when its text, font or width has changed since.
+class CaptionLayout
 {
 public:
-    const QStringList &get(const QString &text, const QFont &font, const QPaintDevice *device,
-                           qreal width);
+    void update(const QString &text, const QFont &font, const QPaintDevice *device, qreal width);
+
+    const QStringList &lines() const { return m_lines; }
+    qreal lineWidth(int line) const { return m_shapedLines[line].width; }
+    // Draws the line with its baseline starting at the point.
+    void drawLine(QPainter &painter, int line, QPointF baseline) const;
 
 private:
+    struct ShapedLine
+    {
+        QList<QGlyphRun> glyphs;
+        QPointF origin; // where the line's baseline starts among the glyphs' positions
+        qreal width = 0;
+    };
+
+    // Where a text position lies on its layout line, and how wide a run of text is.
+    qreal x(qsizetype position);
+    qreal advance(qsizetype start, qsizetype length);
+
     QString m_text;
     QFont m_font;
     qreal m_width = 0;
     bool m_valid = false;
+    QTextLayout m_layout;
+    std::vector<qreal> m_x;
     QStringList m_lines;
+    QList<ShapedLine> m_shapedLines;
 };
 
 } // namespace detail
@@ -43,7 +67,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    mutable detail::CaptionLines m_lines;
+    mutable detail::CaptionLayout m_caption;
 };
 
 // A native push button whose caption is wrapped by LineBreaker at its content width, each
@@ -65,7 +89,7 @@ protected:
 private:
     QRectF captionRect(const QStyleOptionButton &option) const;
 
-    mutable detail::CaptionLines m_lines;
+    mutable detail::CaptionLayout m_caption;
 };
 
 } // namespace toolkit
