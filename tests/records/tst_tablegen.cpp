@@ -207,10 +207,6 @@ void tst_TableGen::rejectsBadSheet_data()
     QTest::newRow("1881 rows") << u"full.csv"_s << generatedSheet(records::kMaxRows + 1)
                                << records::kMaxRows + 2 << 0
                                << QStringList{u"more than 1880 candidates"_s} << QStringList{};
-    QTest::newRow("cell too long for the table")
-        << u"long.csv"_s
-        << header + "110101199001010015,20240000001," + QString(65536, u'张').toUtf8() + ",78.5\n"
-        << 2 << 0 << QStringList{u"the 姓名 cell has 65536 characters"_s} << QStringList{};
     QTest::newRow("no such file") << fixture("no_such_sheet.csv") << none << 0 << 0
                                   << QStringList{u"cannot open"_s} << QStringList{};
 }

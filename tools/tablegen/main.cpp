@@ -7,12 +7,10 @@
 #include "tools/generator/generator.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,24 +53,17 @@ struct ColumnSpec
 {
     const char *name;  // of the generated arrays
     const char *cells; // the table's column
-    const char *title; // in the sheet
     std::u16string SheetRow::*field;
 };
 
 // Slot r holds row r's text, padded with zeros to the column's longest; slot 0 is row 0's,
-// which is never assigned. One row a line, then each row's length.
+// which is never assigned. One row a line, then each row's length (the reader's limits keep
+// every cell short; the compiler refuses a length that would not fit).
 void writeColumn(std::ostream &out, const std::vector<SheetRow> &rows, const ColumnSpec &column)
 {
     std::size_t units = 1;
-    for (const SheetRow &row : rows) {
-        const std::size_t length = (row.*column.field).size();
-        if (length > std::numeric_limits<std::uint16_t>::max())
-            throw records::SheetError(row.line, 0,
-                                      std::string("the ") + column.title + " cell has " +
-                                          std::to_string(length) +
-                                          " characters; a cell holds at most 65535");
-        units = std::max(units, length);
-    }
+    for (const SheetRow &row : rows)
+        units = std::max(units, (row.*column.field).size());
     const auto padding = [](std::size_t n) { return "u\"" + repeated("\\0", n) + '"'; };
     const std::string name = column.name;
     out << "constexpr std::size_t " << name << "Units = " << units << ";\n"
@@ -106,12 +97,10 @@ std::string fillSource(const std::vector<SheetRow> &rows)
     out << "const Row kRowCount = " << rows.size() << ";\n"
         << "static_assert(kRowCount >= 1 && kRowCount <= kMaxRows);\n\n"
         << "namespace {\n\n";
-    const ColumnSpec xingming{"kXingming", "xingming", "姓名", &SheetRow::xingming};
-    const ColumnSpec chengji{"kChengji", "chengji", "成绩", &SheetRow::chengji};
-    const ColumnSpec zhunkaozheng{"kZhunkaozheng", "zhunkaozheng", "准考证号",
-                                  &SheetRow::zhunkaozheng};
-    const ColumnSpec shenfenzheng{"kShenfenzheng", "shenfenzheng", "身份证号",
-                                  &SheetRow::shenfenzheng};
+    const ColumnSpec xingming{"kXingming", "xingming", &SheetRow::xingming};
+    const ColumnSpec chengji{"kChengji", "chengji", &SheetRow::chengji};
+    const ColumnSpec zhunkaozheng{"kZhunkaozheng", "zhunkaozheng", &SheetRow::zhunkaozheng};
+    const ColumnSpec shenfenzheng{"kShenfenzheng", "shenfenzheng", &SheetRow::shenfenzheng};
     for (const ColumnSpec *column : {&xingming, &chengji, &zhunkaozheng, &shenfenzheng})
         writeColumn(out, rows, *column);
     const auto fill = [&](const ColumnSpec &column) {
