@@ -7,13 +7,42 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace toolkit {
 
 namespace detail {
+
+namespace {
+
+// Where each position of a laid-out text lies on its line. Each query walks its line from the
+// start, so each position is asked of the layout once.
+class Positions
+{
+public:
+    Positions(const QTextLayout &layout, qsizetype size)
+        : m_layout(layout), m_x(std::size_t(size) + 1, std::numeric_limits<qreal>::quiet_NaN())
+    {}
+
+    qreal x(qsizetype position)
+    {
+        qreal &x = m_x[std::size_t(position)];
+        if (std::isnan(x))
+            x = m_layout.lineForTextPosition(int(position)).cursorToX(int(position));
+        return x;
+    }
+    qreal advance(qsizetype start, qsizetype length) { return x(start + length) - x(start); }
+
+private:
+    const QTextLayout &m_layout;
+    std::vector<qreal> m_x;
+};
+
+} // namespace
 
 void CaptionLayout::update(const QString &text, const QFont &font, const QPaintDevice *device,
                            qreal width)
@@ -32,48 +61,33 @@ void CaptionLayout::update(const QString &text, const QFont &font, const QPaintD
         if (c == u'\r' || c == u'\n')
             c = QChar::LineSeparator;
     }
+    QTextLayout layout(shaped, QFont(font, device));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    m_layout.setTextOption(option);
-    m_layout.setText(shaped);
-    m_layout.setFont(QFont(font, device));
-    m_layout.setCacheEnabled(true);
-    m_layout.beginLayout();
-    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine())
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
         line.setLineWidth(width);
-    m_layout.endLayout();
+    layout.endLayout();
 
-    m_x.assign(std::size_t(m_text.size()) + 1, std::numeric_limits<qreal>::quiet_NaN());
-    const LineBreaker breaker([this](QStringView piece) {
-        return advance(piece.data() - m_text.constData(), piece.size());
+    Positions positions(layout, m_text.size());
+    const LineBreaker breaker([&](QStringView piece) {
+        return positions.advance(piece.data() - m_text.constData(), piece.size());
     });
     m_lines.clear();
     m_shapedLines.clear();
     for (const LineBreaker::Span &span : breaker.breakSpans(m_text, width)) {
         m_lines.append(m_text.sliced(span.start, span.length));
-        const QTextLine line = m_layout.lineForTextPosition(int(span.start));
+        const QTextLine line = layout.lineForTextPosition(int(span.start));
         ShapedLine shapedLine;
         if (span.length > 0)
             shapedLine.glyphs = line.glyphRuns(int(span.start), int(span.length));
-        shapedLine.origin = line.position() + QPointF(x(span.start), line.ascent());
-        shapedLine.width = advance(span.start, span.length);
+        shapedLine.origin = line.position() + QPointF(positions.x(span.start), line.ascent());
+        shapedLine.width = positions.advance(span.start, span.length);
         m_shapedLines.append(shapedLine);
     }
-}
-
-qreal CaptionLayout::x(qsizetype position)
-{
-    // Each call walks its layout line from the start, so each position is asked for once.
-    qreal &x = m_x[std::size_t(position)];
-    if (std::isnan(x))
-        x = m_layout.lineForTextPosition(int(position)).cursorToX(int(position));
-    return x;
-}
-
-qreal CaptionLayout::advance(qsizetype start, qsizetype length)
-{
-    return x(start + length) - x(start);
 }
 
 void CaptionLayout::drawLine(QPainter &painter, int line, QPointF baseline) const

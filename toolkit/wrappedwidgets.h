@@ -5,17 +5,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
-#include <QTextLayout>
-
-#include <vector>
 
 namespace toolkit {
 
 namespace detail {
 
 // A caption shaped once and broken into lines by LineBreaker, measuring its pieces by the
-// shaped glyphs; each line keeps its glyphs, so a paint only draws them. Shaped and broken
-// again only when its text, font or width has changed since.
+// shaped glyphs; each line keeps only its glyphs, so a paint just draws them. Shaped and
+// broken again only when its text, font or width has changed since.
 class CaptionLayout
 {
 public:
@@ -34,16 +31,10 @@ private:
         qreal width = 0;
     };
 
-    // Where a text position lies on its layout line, and how wide a run of text is.
-    qreal x(qsizetype position);
-    qreal advance(qsizetype start, qsizetype length);
-
     QString m_text;
     QFont m_font;
     qreal m_width = 0;
     bool m_valid = false;
-    QTextLayout m_layout;
-    std::vector<qreal> m_x;
     QStringList m_lines;
     QList<ShapedLine> m_shapedLines;
 };
