@@ -48,14 +48,14 @@ void Cells::refer(const ColumnTexts &texts)
 void Cells::assign(std::size_t row, const ColumnTexts &texts)
 {
     refer(texts);
-    m_lengths[row] = texts.lengths[row];
+    m_assigned[row] = true;
 }
 
 void Cells::fill(const ColumnTexts &texts)
 {
     refer(texts);
     for (std::size_t row = 1; row <= std::size_t(kRowCount); ++row)
-        m_lengths[row] = texts.lengths[row];
+        m_assigned[row] = true;
 }
 
 std::u16string_view CandidateTable::cell(Column column, Row row) const

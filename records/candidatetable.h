@@ -26,7 +26,8 @@ struct ColumnTexts
 };
 
 // A column of the table. Each cell refers to its row's slot in one ColumnTexts, which must
-// outlive it; a cell never assigned reads as the empty text.
+// outlive it; a cell never assigned reads as the empty text. Text and length stay in the
+// read-only storage: filling the column reads none of it.
 class Cells
 {
 public:
@@ -36,7 +37,9 @@ public:
     // compile.
     const std::u16string_view operator[](std::size_t row) const
     {
-        return {m_texts.data + row * m_texts.slotUnits, m_lengths[row]};
+        if (!m_assigned[row])
+            return {};
+        return {m_texts.data + row * m_texts.slotUnits, m_texts.lengths[row]};
     }
 
     // Cell `row` takes the text of slot `row`. Every cell of a column refers to the same
@@ -52,7 +55,7 @@ private:
     void refer(const ColumnTexts &texts);
 
     ColumnTexts m_texts;
-    std::array<std::uint16_t, kCapacity> m_lengths{};
+    std::array<bool, kCapacity> m_assigned{};
 };
 
 // Four parallel columns; row r of the table is cell r of each. Row 0 and the rows after
