@@ -1,8 +1,8 @@
 // The first paint of the query window's wrapped captions against the first paint of the same
 // caption in the widget plain Qt would use, a word-wrapped QLabel or a QPushButton, each in a
-// fresh widget. Fonts and glyphs are loaded by a first run of each, as every widget of a
-// window after the first finds them. With --benchmark_repetitions=N it also prints each
-// ratio to plain Qt's.
+// fresh widget, and the paints after it. Fonts and glyphs are loaded by a first run of each, as
+// every widget of a window after the first finds them. With --benchmark_repetitions=N it also
+// prints each ratio to plain Qt's.
 
 #include "common/ratioreporter.h"
 #include "toolkit/fonts.h"
@@ -88,6 +88,17 @@ void BM_FirstPaint(benchmark::State &state, const Caption &caption, bool wrapped
     }
 }
 
+// Every paint after the first: the wrapped captions draw the glyphs they kept, a QLabel lays its
+// text out again.
+void BM_Repaint(benchmark::State &state, const Caption &caption, bool wrapped)
+{
+    QImage image(caption.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    const std::unique_ptr<QWidget> widget = make(caption, wrapped);
+    widget->render(&image);
+    for (auto _ : state)
+        widget->render(&image);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -100,14 +111,19 @@ int main(int argc, char **argv)
 
     static const std::vector<Caption> all = captions();
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const Caption &caption : all) {
-        const std::string wrapped = std::string("BM_FirstPaint/wrapped/") + caption.name;
-        const std::string plain = std::string("BM_FirstPaint/plain/") + caption.name;
-        benchmark::RegisterBenchmark(wrapped.c_str(), BM_FirstPaint, caption, true)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(plain.c_str(), BM_FirstPaint, caption, false)
-            ->Unit(benchmark::kMicrosecond);
-        pairs.emplace_back(wrapped, plain);
+    using Benchmark = void (*)(benchmark::State &, const Caption &, bool);
+    for (const auto &[kind, function] :
+         {std::pair<std::string, Benchmark>{"FirstPaint", BM_FirstPaint},
+          std::pair<std::string, Benchmark>{"Repaint", BM_Repaint}}) {
+        for (const Caption &caption : all) {
+            const std::string wrapped = "BM_" + kind + "/wrapped/" + caption.name;
+            const std::string plain = "BM_" + kind + "/plain/" + caption.name;
+            benchmark::RegisterBenchmark(wrapped.c_str(), function, caption, true)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(plain.c_str(), function, caption, false)
+                ->Unit(benchmark::kMicrosecond);
+            pairs.emplace_back(wrapped, plain);
+        }
     }
     RatioReporter reporter(pairs, "each wrapped caption's first paint 1.0x plain Qt's at most");
     benchmark::RunSpecifiedBenchmarks(&reporter);
