@@ -17,11 +17,12 @@ void SealedTable::loadRecords(std::span<const unsigned char> records, std::size_
     m_recordBytes = recordBytes;
 }
 
-void SealedTable::loadSalt(std::span<const unsigned char> salt)
+void SealedTable::loadSalt(std::span<const unsigned char> salt, const sealing::Cost &cost)
 {
     if (salt.size() != kSaltBytes)
         throw std::invalid_argument("sealed table: salt of the wrong size");
     m_salt = salt;
+    m_cost = cost;
 }
 
 void SealedTable::loadTags(std::span<const unsigned char> tags)
@@ -44,7 +45,8 @@ std::optional<Row> SealedTable::chazhao(std::u16string_view shenfenzhengText,
 
     sealing::Secrets secrets;
     sealing::derive(shenfenzhengText, zhunkaozhengText,
-                    std::span<const unsigned char, kSaltBytes>(m_salt.data(), kSaltBytes), secrets);
+                    std::span<const unsigned char, kSaltBytes>(m_salt.data(), kSaltBytes), m_cost,
+                    secrets);
 
     // Every tag is compared, so the time taken does not tell where the match was.
     std::size_t match = rows;
@@ -87,7 +89,7 @@ void chushi(SealedTable &table)
 }
 void chushi1(SealedTable &table)
 {
-    table.loadSalt(kSealedData.salt);
+    table.loadSalt(kSealedData.salt, kSealedData.cost);
 }
 void fillShenfenzheng(SealedTable &table)
 {

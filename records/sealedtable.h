@@ -18,7 +18,8 @@ class SealedTable
 public:
     // The table's arrays; they are referred to, not copied, and must outlive the table.
     void loadRecords(std::span<const unsigned char> records, std::size_t recordBytes);
-    void loadSalt(std::span<const unsigned char> salt);
+    // The salt and the cost the table was sealed with, which every lookup derives with.
+    void loadSalt(std::span<const unsigned char> salt, const sealing::Cost &cost);
     void loadTags(std::span<const unsigned char> tags);
 
     // The first row whose tag is the one the two texts give, exactly as typed. A found row
@@ -36,6 +37,7 @@ private:
     std::span<const unsigned char> m_records;
     std::size_t m_recordBytes = 0;
     std::span<const unsigned char> m_salt;
+    sealing::Cost m_cost;
     std::span<const unsigned char> m_tags;
     std::optional<Row> m_foundRow;
     sealing::Opened m_found;
@@ -47,6 +49,7 @@ struct SealedData
     std::span<const unsigned char> records;
     std::size_t recordBytes = 0;
     std::span<const unsigned char> salt;
+    sealing::Cost cost;
     std::span<const unsigned char> tags;
 };
 extern const SealedData kSealedData;
@@ -54,7 +57,7 @@ extern const SealedData kSealedData;
 // The fill in the plain table's order: chushi the names and scores, chushi1 and the ID-card
 // column what the lookup of both numbers needs.
 void chushi(SealedTable &table);           // the sealed records
-void chushi1(SealedTable &table);          // the salt
+void chushi1(SealedTable &table);          // the salt and cost
 void fillShenfenzheng(SealedTable &table); // the tags
 
 } // namespace records

@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace records::sealing {
 
@@ -58,6 +65,51 @@ struct WipedBytes
 
 } // namespace
 
+Cost costOfLevel(int level)
+{
+    if (level < kLowestCostLevel || level > kHighestCostLevel)
+        throw std::out_of_range("no sealing cost level " + std::to_string(level));
+    return {3, std::size_t(32) << (20 + 2 * (level - 1))};
+}
+
+namespace {
+
+// The cores this process may run on, which under an affinity mask is fewer than the machine's.
+unsigned usableCores()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = unsigned(CPU_COUNT(&allowed));
+#endif
+    return std::max(cores, 1u);
+}
+
+// MemAvailable, or 0 where the system does not say.
+std::size_t availableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::size_t kib = 0;
+    while (meminfo >> key >> kib) {
+        if (key == "MemAvailable:")
+            return kib * 1024;
+        meminfo.ignore(64, '\n');
+    }
+    return 0;
+}
+
+} // namespace
+
+unsigned parallelDerivations(const Cost &cost, std::size_t jobs)
+{
+    std::size_t count = usableCores();
+    if (const std::size_t memory = availableMemory(); memory > 0 && cost.memLimitBytes > 0)
+        count = std::min(count, memory / cost.memLimitBytes);
+    return unsigned(std::clamp<std::size_t>(count, 1, std::max<std::size_t>(jobs, 1)));
+}
+
 void initialise()
 {
     static const bool ready = sodium_init() >= 0;
@@ -72,7 +124,7 @@ Secrets::~Secrets()
 }
 
 void derive(std::u16string_view shenfenzheng, std::u16string_view zhunkaozheng,
-            std::span<const unsigned char, kSaltBytes> salt, Secrets &out)
+            std::span<const unsigned char, kSaltBytes> salt, const Cost &cost, Secrets &out)
 {
     initialise();
     WipedBytes input;
@@ -82,9 +134,10 @@ void derive(std::u16string_view shenfenzheng, std::u16string_view zhunkaozheng,
     putUtf16(input.bytes, zhunkaozheng);
 
     std::array<unsigned char, kTagBytes + kKeyBytes> derived;
-    const int status = crypto_pwhash(
-        derived.data(), derived.size(), reinterpret_cast<const char *>(input.bytes.data()),
-        input.bytes.size(), salt.data(), kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13);
+    const int status =
+        crypto_pwhash(derived.data(), derived.size(),
+                      reinterpret_cast<const char *>(input.bytes.data()), input.bytes.size(),
+                      salt.data(), cost.opsLimit, cost.memLimitBytes, crypto_pwhash_ALG_ARGON2ID13);
     if (status == 0) {
         std::copy_n(derived.begin(), kTagBytes, out.tag.begin());
         std::copy_n(derived.begin() + kTagBytes, kKeyBytes, out.key.begin());

@@ -15,10 +15,26 @@ inline constexpr std::size_t kKeyBytes = 32;
 inline constexpr std::size_t kNonceBytes = 24;
 inline constexpr std::size_t kMacBytes = 16;
 
-// Argon2id cost of one derivation, paid once per query and by an attacker once per guess: about
-// 40 ms where it was tuned. Single-lane, so more cores make no query faster.
-inline constexpr unsigned long long kOpsLimit = 3;
-inline constexpr std::size_t kMemLimit = std::size_t(32) << 20;
+// Argon2id cost of one derivation, paid once per query and by an attacker once per guess.
+// Single-lane, so more cores make no query faster. A table records the cost it was sealed with.
+struct Cost
+{
+    unsigned long long opsLimit = 0;
+    std::size_t memLimitBytes = 0;
+
+    bool operator==(const Cost &) const = default;
+};
+
+// The build's SEAL_COST levels: each takes four times the memory, and so the time, of the one
+// below it. Level 1 is about 40 ms a derivation where it was tuned.
+inline constexpr int kLowestCostLevel = 1;
+inline constexpr int kHighestCostLevel = 3;
+// Throws std::out_of_range for a level outside those.
+Cost costOfLevel(int level);
+
+// How many derivations at this cost can run at once here, without going beyond the cores this
+// process may use or the memory available; at least 1, at most `jobs`.
+unsigned parallelDerivations(const Cost &cost, std::size_t jobs);
 
 using Salt = std::array<unsigned char, kSaltBytes>;
 using Tag = std::array<unsigned char, kTagBytes>;
@@ -36,9 +52,10 @@ struct Secrets
 };
 
 // Both numbers exactly as typed, length-prefixed, so no two pairs share an input.
-// Throws std::runtime_error when the derivation fails, which is for want of memory.
+// Throws std::runtime_error when the derivation fails: for want of memory, or a cost that
+// Argon2id does not accept.
 void derive(std::u16string_view shenfenzheng, std::u16string_view zhunkaozheng,
-            std::span<const unsigned char, kSaltBytes> salt, Secrets &out);
+            std::span<const unsigned char, kSaltBytes> salt, const Cost &cost, Secrets &out);
 
 // A sealed record: nonce, then the padded name and score encrypted, then the MAC. Every record
 // of a table has the same size, so the sizes give away no name's length.

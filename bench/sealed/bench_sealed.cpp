@@ -1,17 +1,24 @@
-// The cost of one query of the sealed table, which is also an attacker's cost per guess.
+// What the sealed table's cost buys: one query as a candidate makes it, at the cost the table
+// was sealed with and at every SEAL_COST level, and what someone who knows a candidate's ID-card
+// number spends to find the ticket number by trying them all on every core of this machine.
 
 #include "records/scoresheet.h"
 #include "records/sealedtable.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using records::kRowCount;
 using records::Row;
 using records::SealedTable;
+namespace sealing = records::sealing;
 
 namespace {
 
@@ -24,6 +31,11 @@ const records::ScoreSheet &sheet()
         return records::readScoreSheet(bytes.str());
     }();
     return read;
+}
+
+bool sheetIsTheSealedOne()
+{
+    return sheet().rows.size() == std::size_t(kRowCount);
 }
 
 SealedTable &filledTable()
@@ -55,12 +67,16 @@ Query query(bool hit)
             kRowCount == 1 ? std::optional<Row>(1) : std::nullopt};
 }
 
+std::span<const unsigned char, sealing::kSaltBytes> salt()
+{
+    return records::kSealedData.salt.first<sealing::kSaltBytes>();
+}
+
 void BM_Chazhao(benchmark::State &state, bool hit)
 {
     SealedTable &table = filledTable();
     const Query q = query(hit);
-    if (sheet().rows.size() != std::size_t(kRowCount) ||
-        table.chazhao(q.id, q.ticket) != q.expected) {
+    if (!sheetIsTheSealedOne() || table.chazhao(q.id, q.ticket) != q.expected) {
         state.SkipWithError("the query does not give the row it is meant to");
         return;
     }
@@ -68,21 +84,125 @@ void BM_Chazhao(benchmark::State &state, bool hit)
         benchmark::DoNotOptimize(q);
         benchmark::DoNotOptimize(table.chazhao(q.id, q.ticket));
     }
+    state.counters["MiB"] = double(records::kSealedData.cost.memLimitBytes >> 20);
 }
 BENCHMARK_CAPTURE(BM_Chazhao, miss, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Chazhao, hitLastRow, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Derive(benchmark::State &state)
+// The compiled table with its last row sealed again at another level, and that level recorded.
+struct TableAtLevel
 {
-    const Query q = query(true);
-    records::sealing::Secrets secrets;
-    const auto salt = records::kSealedData.salt.first<records::sealing::kSaltBytes>();
-    for (auto _ : state) {
-        records::sealing::derive(q.id, q.ticket, salt, secrets);
-        benchmark::DoNotOptimize(secrets.tag);
+    std::vector<unsigned char> records{records::kSealedData.records.begin(),
+                                       records::kSealedData.records.end()};
+    std::vector<unsigned char> tags{records::kSealedData.tags.begin(),
+                                    records::kSealedData.tags.end()};
+    SealedTable table;
+
+    explicit TableAtLevel(const sealing::Cost &cost)
+    {
+        const records::SheetRow &last = sheet().rows.back();
+        const std::size_t size = records::kSealedData.recordBytes;
+        sealing::Secrets secrets;
+        sealing::derive(last.shenfenzheng, last.zhunkaozheng, salt(), cost, secrets);
+        std::copy(secrets.tag.begin(), secrets.tag.end(), tags.end() - sealing::kTagBytes);
+        sealing::seal(last.xingming, last.chengji, size - sealing::recordBytes(0), secrets,
+                      std::span(records).last(size));
+        table.loadRecords(records, size);
+        table.loadSalt(records::kSealedData.salt, cost);
+        table.loadTags(tags);
     }
+};
+
+// A query that finds the last row, the longest scan, in a table sealed at the level.
+void BM_QueryAtLevel(benchmark::State &state)
+{
+    const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));
+    if (!sheetIsTheSealedOne()) {
+        state.SkipWithError("the sheet is not the one this build sealed");
+        return;
+    }
+    TableAtLevel sealed(cost);
+    const Query q = query(true);
+    if (sealed.table.chazhao(q.id, q.ticket) != q.expected) {
+        state.SkipWithError("the re-sealed row is not found");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sealed.table.chazhao(q.id, q.ticket));
+    state.counters["MiB"] = double(cost.memLimitBytes >> 20);
 }
-BENCHMARK(BM_Derive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryAtLevel)
+    ->DenseRange(sealing::kLowestCostLevel, sealing::kHighestCostLevel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The ticket numbers of the written test: the sheet's 7-digit prefix, room 01 to 58, seat 01
+// to 30.
+std::vector<std::u16string> allTickets(const std::u16string &prefix)
+{
+    std::vector<std::u16string> tickets;
+    const auto two = [](int n) {
+        return std::u16string{char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)};
+    };
+    for (int room = 1; room <= 58; ++room)
+        for (int seat = 1; seat <= 30; ++seat)
+            tickets.push_back(prefix + two(room) + two(seat));
+    return tickets;
+}
+
+// Every ticket tried with the last row's ID, as many derivations at once as the cores and the
+// memory allow; the one that gives the row's tag is the row's own ticket. The time is that of
+// the whole space; finding a given ticket takes half of it on average.
+void BM_EnumerateKnownId(benchmark::State &state)
+{
+    const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));
+    const records::SheetRow &known = sheet().rows.back();
+    const std::vector<std::u16string> tickets = allTickets(known.zhunkaozheng.substr(0, 7));
+    const auto own = std::find(tickets.begin(), tickets.end(), known.zhunkaozheng);
+    if (known.zhunkaozheng.size() != 11 || own == tickets.end()) {
+        state.SkipWithError("the last row's ticket is not one of the numbers tried");
+        return;
+    }
+    sealing::Secrets target;
+    sealing::derive(known.shenfenzheng, known.zhunkaozheng, salt(), cost, target);
+
+    const unsigned threads = sealing::parallelDerivations(cost, tickets.size());
+    std::vector<std::size_t> found;
+    for (auto _ : state) {
+        std::atomic<std::size_t> next = 0;
+        std::vector<std::vector<std::size_t>> matches(threads);
+        const auto work = [&](unsigned t) {
+            sealing::Secrets guess;
+            for (std::size_t i = next++; i < tickets.size(); i = next++) {
+                sealing::derive(known.shenfenzheng, tickets[i], salt(), cost, guess);
+                if (guess.tag == target.tag)
+                    matches[t].push_back(i);
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(work, t);
+        work(0);
+        for (std::thread &w : workers)
+            w.join();
+        found.clear();
+        for (const auto &m : matches)
+            found.insert(found.end(), m.begin(), m.end());
+    }
+    if (found != std::vector<std::size_t>{std::size_t(own - tickets.begin())}) {
+        state.SkipWithError("the enumeration did not find exactly the row's own ticket");
+        return;
+    }
+    state.counters["threads"] = threads;
+    state.counters["guesses/s"] = benchmark::Counter(double(tickets.size()) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+    state.counters["MiB"] = double(cost.memLimitBytes >> 20);
+}
+BENCHMARK(BM_EnumerateKnownId)
+    ->DenseRange(sealing::kLowestCostLevel, sealing::kHighestCostLevel)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

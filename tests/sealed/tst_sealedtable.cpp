@@ -30,6 +30,7 @@ struct SealedCopy
                                     records::kSealedData.salt.end()};
     std::vector<unsigned char> tags{records::kSealedData.tags.begin(),
                                     records::kSealedData.tags.end()};
+    sealing::Cost cost = records::kSealedData.cost;
 
     unsigned char *record(Row row)
     {
@@ -39,7 +40,7 @@ struct SealedCopy
     void loadInto(SealedTable &table) const
     {
         table.loadRecords(records, records::kSealedData.recordBytes);
-        table.loadSalt(salt);
+        table.loadSalt(salt, cost);
         table.loadTags(tags);
     }
 };
@@ -63,6 +64,8 @@ private slots:
     void alteredRecordIsRefused();
     void tagsDecideTheRow_data();
     void tagsDecideTheRow();
+    void lookupDerivesAtTheRecordedCost_data();
+    void lookupDerivesAtTheRecordedCost();
 
 private:
     const records::SheetRow &sheetRow(Row row) const { return m_sheet.rows[std::size_t(row - 1)]; }
@@ -250,6 +253,49 @@ void tst_SealedTable::tagsDecideTheRow()
     QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)), expected);
     if (expected > 0)
         QCOMPARE(q(table.xingming(Row(expected))), q(numbers.xingming));
+}
+
+void tst_SealedTable::lookupDerivesAtTheRecordedCost_data()
+{
+    QTest::addColumn<int>("sealedAt"); // a cost level, or 0 for the data's own cost
+    QTest::addColumn<int>("recorded");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("sealed at level 2, recorded") << 2 << 2 << true;
+    QTest::newRow("sealed at level 2, the data's cost recorded") << 2 << 0 << false;
+    QTest::newRow("sealed at the data's cost, level 2 recorded") << 0 << 2 << false;
+}
+
+// A table sealed at a higher level opens only when its data says so: the lookup takes the
+// cost from the data, not from a constant of its own.
+void tst_SealedTable::lookupDerivesAtTheRecordedCost()
+{
+    QFETCH(int, sealedAt);
+    QFETCH(int, recorded);
+    QFETCH(bool, found);
+    const auto costOf = [](int level) {
+        return level == 0 ? records::kSealedData.cost : sealing::costOfLevel(level);
+    };
+    QVERIFY(costOf(2) != records::kSealedData.cost);
+
+    SealedCopy copy;
+    const Row row = kRowCount;
+    const records::SheetRow &numbers = sheetRow(row);
+    sealing::Secrets secrets;
+    sealing::derive(numbers.shenfenzheng, numbers.zhunkaozheng,
+                    std::span<const unsigned char, sealing::kSaltBytes>(copy.salt),
+                    costOf(sealedAt), secrets);
+    std::copy(secrets.tag.begin(), secrets.tag.end(), copy.tag(row));
+    const std::size_t size = records::kSealedData.recordBytes;
+    sealing::seal(numbers.xingming, numbers.chengji, size - sealing::recordBytes(0), secrets,
+                  std::span(copy.record(row), size));
+    copy.cost = costOf(recorded);
+
+    SealedTable table;
+    copy.loadInto(table);
+    QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)),
+             found ? int(row) : -1);
+    if (found)
+        QCOMPARE(q(table.chengji(row)), q(numbers.chengji));
 }
 
 QTEST_GUILESS_MAIN(tst_SealedTable)

@@ -3,6 +3,7 @@
 
 #include "common/files.h"
 #include "records/scoresheet.h"
+#include "records/sealing.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,10 +23,11 @@ struct Run
     QByteArray errors;
 };
 
-Run run(const char *program, const QString &sheet, const QString &outDir)
+Run run(const char *program, const QString &sheet, const QString &outDir,
+        const QStringList &more = {})
 {
     QProcess process;
-    process.start(QString::fromUtf8(program), {sheet, outDir});
+    process.start(QString::fromUtf8(program), QStringList{sheet, outDir} + more);
     Run result;
     if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -71,6 +73,8 @@ private slots:
     void judgesSheetsAsTheTableGeneratorDoes_data();
     void judgesSheetsAsTheTableGeneratorDoes();
     void saltIsFreshEachRun();
+    void recordsTheCostOfItsLevel_data();
+    void recordsTheCostOfItsLevel();
 };
 
 void tst_SealGen::judgesSheetsAsTheTableGeneratorDoes_data()
@@ -149,6 +153,52 @@ void tst_SealGen::saltIsFreshEachRun()
     QVERIFY(tags(a) != tags(b));
     QVERIFY(!rowCountLine(a).isEmpty());
     QCOMPARE(rowCountLine(a), rowCountLine(b));
+}
+
+void tst_SealGen::recordsTheCostOfItsLevel_data()
+{
+    QTest::addColumn<QStringList>("level"); // the argument, if any
+    QTest::addColumn<int>("cost");          // the level expected in the source; 0: refused
+    QTest::newRow("none given") << QStringList() << 1;
+    QTest::newRow("2") << QStringList{u"2"_s} << 2;
+    QTest::newRow("the highest") << QStringList{QString::number(
+                                        records::sealing::kHighestCostLevel)}
+                                 << records::sealing::kHighestCostLevel;
+    QTest::newRow("0") << QStringList{u"0"_s} << 0;
+    QTest::newRow("one above the highest")
+        << QStringList{QString::number(records::sealing::kHighestCostLevel + 1)} << 0;
+    QTest::newRow("not a number") << QStringList{u"2x"_s} << 0;
+}
+
+// The cost is written beside the salt, in the form other readers of the table parse.
+void tst_SealGen::recordsTheCostOfItsLevel()
+{
+    QFETCH(QStringList, level);
+    QFETCH(int, cost);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString out = work.filePath(u"sealed"_s);
+    QVERIFY(writeFile(out + u"/sealed_table.cpp"_s, "// stale table\n"));
+    const Run sealed =
+        run(SEALGEN_PROGRAM, QStringLiteral(FIXTURE_DIR "/good_bom_crlf_quoted.csv"), out, level);
+    if (cost == 0) {
+        QCOMPARE(sealed.exitCode, 2);
+        QVERIFY2(sealed.errors.contains("error: the cost level is"), sealed.errors.constData());
+        QCOMPARE(filesUnder(out), QStringList());
+        return;
+    }
+    QCOMPARE(sealed.exitCode, 0);
+    const QByteArray source = readFile(out + u"/sealed_table.cpp"_s);
+    const records::sealing::Cost expected = records::sealing::costOfLevel(cost);
+    const QByteArray line = QStringLiteral("\nconst sealing::Cost kCost = {.opsLimit = %1, "
+                                           ".memLimitBytes = %2};\n")
+                                .arg(expected.opsLimit)
+                                .arg(expected.memLimitBytes)
+                                .toUtf8();
+    QVERIFY2(source.count(line) == 1, source.left(400).constData());
+    QVERIFY(source.indexOf(line) > source.indexOf("kSalt[] = {"));
+    QVERIFY(source.contains("kSalt, kCost, kTags}"));
 }
 
 QTEST_GUILESS_MAIN(tst_SealGen)

@@ -49,8 +49,8 @@ void tst_WebRoster::rosterIsTheProgramsTable()
     QCOMPARE(field(roster, "tags"), hex(table.tags));
     QCOMPARE(field(roster, "records"), hex(table.records));
     QCOMPARE(field(roster, "recordBytes").toULongLong(), table.recordBytes);
-    QCOMPARE(field(roster, "opslimit").toULongLong(), records::sealing::kOpsLimit);
-    QCOMPARE(field(roster, "memlimit").toULongLong(), records::sealing::kMemLimit);
+    QCOMPARE(field(roster, "opslimit").toULongLong(), table.cost.opsLimit);
+    QCOMPARE(field(roster, "memlimit").toULongLong(), table.cost.memLimitBytes);
 }
 
 void tst_WebRoster::refusedSheetLeavesNoRoster()
