@@ -1,6 +1,9 @@
-# Warnings and sanitizers are per target, never global flags.
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
+
+# Warnings, hardening and sanitizers are per target, never global flags.
 function(project_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${HARDENING_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${HARDENING_LINK_OPTIONS})
   if(WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

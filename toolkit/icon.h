@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
 
 namespace toolkit {
 
-// 48 × 48, 8-bit palette, no transparency: red 澄岭 over 招聘 on yellow.
-QImage iconImage();
+// The program's icon in every size the build drew for the window: red 澄岭 over 招聘 on
+// yellow, two colours, no transparency.
 QIcon applicationIcon();
 
 } // namespace toolkit

@@ -205,8 +205,8 @@ void writePage(const QString &sourceDir, const QString &outputDir)
         write(outputDir + u'/' + file, fill(file, text, values).toUtf8());
     }
     QSaveFile icon(outputDir + QStringLiteral("/icon.png"));
-    if (!icon.open(QIODevice::WriteOnly) || !toolkit::iconImage().save(&icon, "png") ||
-        !icon.commit())
+    if (!icon.open(QIODevice::WriteOnly) ||
+        !toolkit::applicationIcon().pixmap(48, 48).save(&icon, "png") || !icon.commit())
         throw Failure("cannot write the icon: " + icon.errorString().toStdString());
 }
 

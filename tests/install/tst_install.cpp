@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -64,14 +65,23 @@ private slots:
     void cleanupTestCase();
     void desktopEntryValidates();
     void desktopEntryNamesTheInstalledProgram();
-    void iconIsTheWindowsIconAsPalettePng();
+    void desktopIcons_data();
+    void desktopIcons();
+    void scalableIconIsTheSameDrawing();
+    void metainfoValidates();
     void installedProgramStarts();
 
 private:
     QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
+    QString iconFile(const QString &size, const QString &suffix) const
+    {
+        return installed(
+            QStringLiteral("share/icons/hicolor/%1/apps/%2.%3").arg(size, m_iconName, suffix));
+    }
 
     QTemporaryDir m_prefix;
     QString m_desktopFile;
+    QString m_iconName;
 };
 
 void tst_Install::initTestCase()
@@ -90,6 +100,7 @@ void tst_Install::initTestCase()
                                     .entryList({QStringLiteral("*.desktop")});
     QCOMPARE(entries.size(), 1);
     m_desktopFile = installed(QStringLiteral("share/applications/") + entries.first());
+    m_iconName = desktopEntry(m_desktopFile).value(QStringLiteral("Icon"));
 }
 
 void tst_Install::cleanupTestCase()
@@ -119,10 +130,11 @@ void tst_Install::desktopEntryNamesTheInstalledProgram()
     QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(entry.value(QStringLiteral("Terminal")), QStringLiteral("false"));
 
-    // The menu shows what the window's caption bar shows.
-    const QString caption = Form1->windowTitle();
-    QCOMPARE(entry.value(QStringLiteral("Name")), caption);
-    QCOMPARE(entry.value(QStringLiteral("Name[zh_CN]")), caption);
+    // The app grid shows about 12 characters of the name; the full title is the comment, as
+    // the window's caption bar shows it.
+    const QString name = entry.value(QStringLiteral("Name"));
+    QVERIFY2(!name.isEmpty() && name.size() <= 12, qPrintable(name));
+    QCOMPARE(entry.value(QStringLiteral("Comment")), Form1->windowTitle());
 
     // Exec is looked up in PATH, so it has to be a bare name found in bin.
     const QString exec = entry.value(QStringLiteral("Exec"));
@@ -130,19 +142,25 @@ void tst_Install::desktopEntryNamesTheInstalledProgram()
              qPrintable(exec));
     QVERIFY2(QFileInfo(installed(QStringLiteral("bin/") + exec)).isExecutable(), qPrintable(exec));
 
-    const QString icon = entry.value(QStringLiteral("Icon"));
-    QVERIFY2(!icon.contains(QLatin1Char('/')) && !icon.endsWith(QLatin1String(".png")),
-             qPrintable(icon));
-    QVERIFY2(QFile::exists(installed(QStringLiteral("share/icons/hicolor/48x48/apps/") + icon +
-                                     QStringLiteral(".png"))),
-             qPrintable(icon));
+    // A theme icon name, not a file.
+    QVERIFY2(!m_iconName.isEmpty() && !m_iconName.contains(QLatin1Char('/')) &&
+                 !m_iconName.contains(QLatin1Char('.')),
+             qPrintable(m_iconName));
 }
 
-void tst_Install::iconIsTheWindowsIconAsPalettePng()
+void tst_Install::desktopIcons_data()
 {
-    const QString icon = desktopEntry(m_desktopFile).value(QStringLiteral("Icon"));
-    QFile file(installed(QStringLiteral("share/icons/hicolor/48x48/apps/") + icon +
-                         QStringLiteral(".png")));
+    QTest::addColumn<int>("size");
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+// Every size a desktop looks for, as an 8-bit palette PNG without transparency, each the
+// window's own picture where the window has that size.
+void tst_Install::desktopIcons()
+{
+    QFETCH(int, size);
+    QFile file(iconFile(QStringLiteral("%1x%1").arg(size), QStringLiteral("png")));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray bytes = file.readAll();
 
@@ -151,8 +169,8 @@ void tst_Install::iconIsTheWindowsIconAsPalettePng()
     QCOMPARE(chunks.first().type, QByteArray("IHDR"));
     const QByteArray &header = chunks.first().data;
     QCOMPARE(header.size(), 13);
-    QCOMPARE(qFromBigEndian<quint32>(header.constData()), 48u);
-    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 4), 48u);
+    QCOMPARE(qFromBigEndian<quint32>(header.constData()), quint32(size));
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 4), quint32(size));
     QCOMPARE(int(quint8(header[8])), 8); // bits per pixel
     QCOMPARE(int(quint8(header[9])), 3); // colour type: palette
     QByteArrayList types;
@@ -161,13 +179,83 @@ void tst_Install::iconIsTheWindowsIconAsPalettePng()
     QVERIFY(types.contains("PLTE"));
     QVERIFY2(!types.contains("tRNS"), "the icon has transparent pixels");
 
-    // The desktop shows the very picture the window carries.
     QImage written;
     QVERIFY(written.loadFromData(bytes, "PNG"));
-    const QImage window = Form1->windowIcon().pixmap(48, 48).toImage();
-    QCOMPARE(window.size(), QSize(48, 48));
-    QCOMPARE(written.convertToFormat(QImage::Format_RGB32),
-             window.convertToFormat(QImage::Format_RGB32));
+    written = written.convertToFormat(QImage::Format_RGB32);
+    const QIcon windowIcon = Form1->windowIcon();
+    if (windowIcon.availableSizes().contains(QSize(size, size))) {
+        QCOMPARE(written,
+                 windowIcon.pixmap(size, size).toImage().convertToFormat(QImage::Format_RGB32));
+    } else {
+        QSet<QRgb> colours;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                colours << written.pixel(x, y);
+        QCOMPARE(colours, (QSet<QRgb>{qRgb(255, 0, 0), qRgb(255, 255, 0)}));
+    }
+}
+
+// The SVG, rendered by the library desktops draw icons with, shows what the largest PNG shows,
+// but for the antialiased edges.
+void tst_Install::scalableIconIsTheSameDrawing()
+{
+    const QString renderer = QStringLiteral(RSVG_CONVERT);
+    QVERIFY2(QFileInfo(renderer).isExecutable(),
+             "rsvg-convert was not found when the build was configured; install the package "
+             "librsvg2-bin");
+    const QString svg = iconFile(QStringLiteral("scalable"), QStringLiteral("svg"));
+    QVERIFY2(QFile::exists(svg), qPrintable(svg));
+    QImage bitmap(iconFile(QStringLiteral("256x256"), QStringLiteral("png")));
+    QVERIFY(!bitmap.isNull());
+    bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
+
+    QProcess render;
+    render.start(renderer, {QStringLiteral("--width=256"), QStringLiteral("--height=256"), svg});
+    QVERIFY(render.waitForFinished(20000));
+    QCOMPARE(render.exitCode(), 0);
+    QImage rendered;
+    QVERIFY2(rendered.loadFromData(render.readAllStandardOutput(), "PNG"),
+             render.readAllStandardError().constData());
+    QCOMPARE(rendered.size(), bitmap.size());
+    rendered = rendered.convertToFormat(QImage::Format_ARGB32);
+
+    int same = 0;
+    int red = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const QRgb pixel = rendered.pixel(x, y);
+            QVERIFY2(qAlpha(pixel) == 255, "the SVG has transparent pixels");
+            // Red and yellow differ only in green: below half of it, a pixel is red ink.
+            const bool ink = qGreen(pixel) < 128;
+            red += ink;
+            same += ink == (bitmap.pixel(x, y) == qRgb(255, 0, 0));
+        }
+    const int pixels = bitmap.width() * bitmap.height();
+    QVERIFY2(red > pixels / 10, "the SVG shows almost no characters");
+    QVERIFY2(same >= pixels * 99 / 100,
+             qPrintable(QStringLiteral("%1 of %2 pixels agree").arg(same).arg(pixels)));
+}
+
+// The software centres' description, and that it names the installed desktop entry.
+void tst_Install::metainfoValidates()
+{
+    const QString validator = QStringLiteral(APPSTREAMCLI);
+    QVERIFY2(QFileInfo(validator).isExecutable(),
+             "appstreamcli was not found when the build was configured; install the package "
+             "appstream");
+    QVERIFY(!QDir(installed(QStringLiteral("share/metainfo")))
+                 .entryList({QStringLiteral("*.metainfo.xml")})
+                 .isEmpty());
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(validator, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                               QStringLiteral("--pedantic"), m_prefix.path()});
+    QVERIFY(validate.waitForFinished(30000));
+    const QByteArray report = validate.readAll();
+    QVERIFY2(validate.exitCode() == 0, report.constData());
+    // Its pedantic remarks too.
+    QVERIFY2(!report.contains("I:") && !report.contains("P:") && !report.contains("W:"),
+             report.constData());
 }
 
 void tst_Install::installedProgramStarts()

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 class tst_Toolkit : public QObject
@@ -109,21 +110,29 @@ void tst_Toolkit::invalidCoordinatesAreRefused()
     QCOMPARE(window.pos(), before);
 }
 
+// The window's icon comes in the sizes taskbars and switchers ask for, each the two-colour
+// picture, none scaled from another.
 void tst_Toolkit::icon()
 {
-    const QImage image = toolkit::iconImage();
-    QCOMPARE(image.size(), QSize(48, 48));
-    QCOMPARE(image.format(), QImage::Format_Indexed8);
-    QCOMPARE(image.colorCount(), 256);
-    QVERIFY(!image.hasAlphaChannel());
-    QMap<QRgb, int> used;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++used[image.pixel(x, y)];
-    QCOMPARE(used.keys(), (QList<QRgb>{qRgb(255, 0, 0), qRgb(255, 255, 0)}));
-    // Four characters' worth of red, not a stray dot.
-    QVERIFY(used[qRgb(255, 0, 0)] > 200);
-    QVERIFY(used[qRgb(255, 255, 0)] > used[qRgb(255, 0, 0)]);
+    const QIcon icon = toolkit::applicationIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(),
+              [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
+    for (const QSize &size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        QCOMPARE(image.size(), size);
+        QVERIFY(!image.hasAlphaChannel());
+        QMap<QRgb, int> used;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++used[image.pixel(x, y)];
+        QCOMPARE(used.keys(), (QList<QRgb>{qRgb(255, 0, 0), qRgb(255, 255, 0)}));
+        // Four characters' worth of red, not a stray dot, and more ground than ink.
+        const int pixels = size.width() * size.height();
+        QVERIFY2(used[qRgb(255, 0, 0)] > pixels / 10, qPrintable(QString::number(size.width())));
+        QVERIFY(used[qRgb(255, 255, 0)] > used[qRgb(255, 0, 0)]);
+    }
 }
 
 void tst_Toolkit::messageBox_data()
