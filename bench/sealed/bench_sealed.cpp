@@ -1,6 +1,6 @@
 // What the sealed table's cost buys: one query as a candidate makes it, at the cost the table
 // was sealed with and at every SEAL_COST level, and what someone who knows a candidate's ID-card
-// number spends to find the ticket number by trying them all on every core of this machine.
+// number spends to find the ticket number by trying them all on this machine's cores.
 
 #include "records/scoresheet.h"
 #include "records/sealedtable.h"
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -150,9 +151,11 @@ std::vector<std::u16string> allTickets(const std::u16string &prefix)
     return tickets;
 }
 
-// Every ticket tried with the last row's ID, as many derivations at once as the cores and the
-// memory allow; the one that gives the row's tag is the row's own ticket. The time is that of
-// the whole space; finding a given ticket takes half of it on average.
+// Every ticket tried with the last row's ID, with up to the given number of derivations at
+// once (fewer where the cores or the memory do not allow them); the one that gives the row's
+// tag is the row's own ticket. The time is that of the whole space; finding a given ticket
+// takes half of it on average. Argon2id is bound by memory bandwidth, so all cores at once
+// may be slower than a few: both are measured, and an attacker takes the faster.
 void BM_EnumerateKnownId(benchmark::State &state)
 {
     const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));
@@ -166,7 +169,8 @@ void BM_EnumerateKnownId(benchmark::State &state)
     sealing::Secrets target;
     sealing::derive(known.shenfenzheng, known.zhunkaozheng, salt(), cost, target);
 
-    const unsigned threads = sealing::parallelDerivations(cost, tickets.size());
+    const unsigned threads =
+        std::min(unsigned(state.range(1)), sealing::parallelDerivations(cost, tickets.size()));
     std::vector<std::size_t> found;
     for (auto _ : state) {
         std::atomic<std::size_t> next = 0;
@@ -198,8 +202,17 @@ void BM_EnumerateKnownId(benchmark::State &state)
                                                      benchmark::Counter::kIsRate);
     state.counters["MiB"] = double(cost.memLimitBytes >> 20);
 }
+// Each level with 4 derivations at once and with one for every core.
+void levelsAndThreads(benchmark::internal::Benchmark *b)
+{
+    const int cores = int(std::max(std::thread::hardware_concurrency(), 1u));
+    for (int level = sealing::kLowestCostLevel; level <= sealing::kHighestCostLevel; ++level)
+        for (int threads : std::set<int>{std::min(4, cores), cores})
+            b->Args({level, threads});
+}
 BENCHMARK(BM_EnumerateKnownId)
-    ->DenseRange(sealing::kLowestCostLevel, sealing::kHighestCostLevel)
+    ->Apply(levelsAndThreads)
+    ->ArgNames({"level", "threads"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
