@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the sealed table (Release) and measures what its cost buys: a query at the built
 # SEAL_COST level and at every level, and the enumeration of every ticket number for a known
-# ID-card number on all cores. The level-3 enumeration alone takes minutes.
+# ID-card number, 4 derivations at once and one on every core. The level-3 enumeration alone
+# takes over ten minutes.
 #   tools/bench-sealed.sh [BENCHMARK ARGUMENTS]   e.g. --benchmark_filter=Query
 # BENCH_BUILD_DIR replaces the build folder, build-bench-sealed/.
 set -euo pipefail
