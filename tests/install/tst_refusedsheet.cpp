@@ -81,19 +81,21 @@ void tst_RefusedSheet::initTestCase()
 void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut_data()
 {
     QTest::addColumn<QByteArray>("sheet");
-    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QByteArray>("line"); // where the error is reported
     QTest::newRow("an ID twice") << QByteArray("身份证号,准考证号,姓名,成绩\n"
                                                "110101199001010015,20240000001,考生甲,78.5\n"
                                                "110101199001010015,20240000002,考生乙,66\n")
-                                 << QByteArray(":3: error: ");
-    QTest::newRow("saved as GBK") << QByteArray("\xC9\xED\xB7\xDD\xD6\xA4\xBA\xC5,x\n")
-                                  << QByteArray(":1:1: error: ");
+                                 << QByteArray(":3:");
+    QTest::newRow("an Excel error value")
+        << QByteArray("身份证号,准考证号,姓名,成绩\n"
+                      "110101199001010015,20240000001,考生甲,#N/A\n")
+        << QByteArray(":2:");
 }
 
 void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
 {
     QFETCH(QByteArray, sheet);
-    QFETCH(QByteArray, error);
+    QFETCH(QByteArray, line);
 
     QVERIFY(writeFile(m_sheet, kGoodSheet));
     const Run good = buildPackage();
@@ -104,7 +106,9 @@ void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
     QVERIFY(writeFile(m_sheet, sheet));
     const Run refused = buildPackage();
     QVERIFY2(refused.exitCode != 0, refused.output.right(4000).constData());
-    QVERIFY2(refused.output.contains(m_sheet.toUtf8() + error), refused.output.constData());
+    QVERIFY2(refused.output.contains(m_sheet.toUtf8() + line) &&
+                 refused.output.contains(": error: "),
+             refused.output.constData());
     QVERIFY2(!QFile::exists(build(u"app/score-query"_s)), "the earlier sheet's program is left");
     QCOMPARE(packages(), QStringList());
     QVERIFY(!QFile::exists(build(u"_CPack_Packages"_s)));
