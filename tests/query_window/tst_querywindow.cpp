@@ -934,7 +934,9 @@ void tst_QueryWindow::facesAreFoundInEveryLocale()
     const QString icon = dir.filePath(QStringLiteral("icon.png"));
     QProcess writeIcon;
     writeIcon.setProcessEnvironment(environment);
-    writeIcon.start(QStringLiteral(WRITEICON_PROGRAM), {icon});
+    writeIcon.start(QStringLiteral(WRITEICON_PROGRAM),
+                    {QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")),
+                     QStringLiteral("--png"), QStringLiteral("48"), icon});
     QVERIFY(writeIcon.waitForFinished(20000));
     const QString errors = QString::fromUtf8(writeIcon.readAllStandardError());
     QCOMPARE(writeIcon.exitCode(), withoutZenHei ? 1 : 0);
