@@ -1,6 +1,6 @@
 // The office's build, end to end in a build folder of its own: after a good sheet made a
-// program and a package, a refused sheet leaves neither behind, and no step of making a
-// package succeeds until the sheet is mended.
+// program and a package, a refused sheet leaves neither behind, nor a web page, and no step of
+// making a package succeeds until the sheet is mended.
 
 #include "common/files.h"
 
@@ -103,6 +103,9 @@ void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
     QVERIFY(QFileInfo(build(u"app/score-query"_s)).isExecutable());
     QCOMPARE(packages().size(), 1);
 
+    // A web page made from the good sheet (step 4 of the office's guide), as it would be left.
+    QVERIFY(writeFile(build(u"web/roster.js"_s), "// the earlier sheet's table\n"));
+
     QVERIFY(writeFile(m_sheet, sheet));
     const Run refused = buildPackage();
     QVERIFY2(refused.exitCode != 0, refused.output.right(4000).constData());
@@ -112,6 +115,7 @@ void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
     QVERIFY2(!QFile::exists(build(u"app/score-query"_s)), "the earlier sheet's program is left");
     QCOMPARE(packages(), QStringList());
     QVERIFY(!QFile::exists(build(u"_CPack_Packages"_s)));
+    QVERIFY(!QFile::exists(build(u"web"_s)));
 
     // Nor any other way to a package: building again, the package tool on its own, installing.
     QVERIFY(buildPackage().exitCode != 0);
