@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,23 +98,52 @@ std::string attribute(const char **attributes, std::string_view name)
     return {};
 }
 
+// A handler's refusal must not unwind through expat: it is C, and an exception that skips its
+// frames leaves memory of the parse unfreed (Debian 12's security update of expat does). The
+// handler stops the parser instead, and the refusal is thrown once XML_Parse has returned.
+struct XmlParse
+{
+    XML_Parser parser;
+    XmlHandlers &handlers;
+    std::exception_ptr refusal;
+};
+
+template <typename Call> void callHandler(void *data, const Call &call)
+{
+    auto *parse = static_cast<XmlParse *>(data);
+    if (parse->refusal)
+        return;
+    try {
+        call(parse->handlers);
+    } catch (...) {
+        parse->refusal = std::current_exception();
+        XML_StopParser(parse->parser, XML_FALSE);
+    }
+}
+
 void parseXml(const std::string &xml, const std::string &part, XmlHandlers &handlers)
 {
     const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
         XML_ParserCreateNS(nullptr, '|'), XML_ParserFree);
     if (!parser)
         throw std::bad_alloc();
-    XML_SetUserData(parser.get(), &handlers);
+    XmlParse parse{parser.get(), handlers, nullptr};
+    XML_SetUserData(parser.get(), &parse);
     XML_SetElementHandler(
         parser.get(),
-        [](void *h, const XML_Char *name, const XML_Char **attributes) {
-            static_cast<XmlHandlers *>(h)->start(localName(name), attributes);
+        [](void *p, const XML_Char *name, const XML_Char **attributes) {
+            callHandler(p, [&](XmlHandlers &h) { h.start(localName(name), attributes); });
         },
-        [](void *h, const XML_Char *name) { static_cast<XmlHandlers *>(h)->end(localName(name)); });
-    XML_SetCharacterDataHandler(parser.get(), [](void *h, const XML_Char *s, int length) {
-        static_cast<XmlHandlers *>(h)->text(std::string_view(s, std::size_t(length)));
+        [](void *p, const XML_Char *name) {
+            callHandler(p, [&](XmlHandlers &h) { h.end(localName(name)); });
+        });
+    XML_SetCharacterDataHandler(parser.get(), [](void *p, const XML_Char *s, int length) {
+        callHandler(p, [&](XmlHandlers &h) { h.text(std::string_view(s, std::size_t(length))); });
     });
-    if (XML_Parse(parser.get(), xml.data(), int(xml.size()), XML_TRUE) != XML_STATUS_OK)
+    const XML_Status status = XML_Parse(parser.get(), xml.data(), int(xml.size()), XML_TRUE);
+    if (parse.refusal)
+        std::rethrow_exception(parse.refusal);
+    if (status != XML_STATUS_OK)
         damaged("its part " + part + " is not well-formed XML (line " +
                 std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                 XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");

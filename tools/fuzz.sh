@@ -4,8 +4,9 @@
 #   tools/fuzz.sh --short      each target for 20 seconds: the pass the test script runs
 #   tools/fuzz.sh --regressions  only replays tests/fuzz/regressions; quick
 # Builds into build-fuzz/ (FUZZ_BUILD_DIR overrides). Fuzzing starts from a copy of the seed
-# corpus in the build tree, so the committed corpus never grows by itself. Exits non-zero if a
-# target failed, naming the input that did it: keep that input in tests/fuzz/regressions/.
+# corpus and the regression inputs in the build tree, so the committed corpus never grows by
+# itself. Exits non-zero if a target failed, naming the input that did it: keep that input in
+# tests/fuzz/regressions/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -63,6 +64,9 @@ run() {
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp "$fuzz/corpus/$t/"* "$work/corpus/"
+  # The regression inputs start every run as well, so that the test command's short pass replays
+  # them with the leak checker on, which tst_fuzzregressions runs without.
+  find "$fuzz/regressions/$t" -type f ! -name '.*' -exec cp {} "$work/corpus/" \;
   "$build/tests/fuzz/fuzz_$t" "$work/corpus" -max_total_time="$seconds" -timeout=10 \
     -max_len=65536 -rss_limit_mb="$rss_limit" -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1
