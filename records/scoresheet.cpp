@@ -103,6 +103,7 @@ const std::array<std::u16string_view, kColumnCount> kTitles = {u"身份证号", 
                                                                u"成绩"};
 constexpr std::size_t kId = 0;
 constexpr std::size_t kTicket = 1;
+constexpr std::size_t kName = 2;
 constexpr std::size_t kScore = 3;
 
 // The longest name and score, in UTF-16 units; the numbers have fixed forms of their own.
@@ -532,6 +533,11 @@ void checkCell(std::size_t k, const Cell &cell, Checked &out)
     if (spaced)
         return warn(title + " " + quoted(text) +
                     " has leading or trailing spaces, which the window shows as they are");
+    if (k == kName && text.find_first_of(u"?？\uFFFD") != std::u16string::npos)
+        return warn("姓名 " + quoted(text) +
+                    " holds a ?, which is what a character set lacking a character saves in its "
+                    "place: save the sheet again as CSV UTF-8 or as a workbook" +
+                    kSeeSaving);
     if (k == kScore && !isGoodScore(text))
         warn("成绩 " + quoted(text) +
              " is not 缺考 or a score from 0 to 100 with at most one decimal place");

@@ -406,6 +406,18 @@ void tst_ScoreSheet::readsEveryRoute_data()
         << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.4\n"
            "110101199001010023,20240000002,李四五,0\n"_s
         << QStringList{u"0: read the first of the spreadsheet's 2 sheets, \"名单\""_s} << none;
+
+    // Saved by LibreOffice Calc from libreoffice.csv (身份证号 and 准考证号 imported as text):
+    // its own zip and XML, 成绩 as number cells, and the leading space of a 姓名 kept as
+    // <text:s/> in the spreadsheet and under xml:space="preserve" in the workbook.
+    const QString saved =
+        QString::fromUtf8(readAll(QStringLiteral(FIXTURE_DIR "/libreoffice.csv")).mid(3));
+    const QStringList space{
+        u"3: 姓名 \" 甲乙丙\" has leading or trailing spaces, which the window shows as they are"_s};
+    QTest::newRow("workbook saved by LibreOffice")
+        << readAll(QStringLiteral(FIXTURE_DIR "/libreoffice.xlsx")) << saved << none << space;
+    QTest::newRow("spreadsheet saved by LibreOffice")
+        << readAll(QStringLiteral(FIXTURE_DIR "/libreoffice.ods")) << saved << none << space;
 }
 
 void tst_ScoreSheet::readsEveryRoute()
@@ -703,6 +715,10 @@ void tst_ScoreSheet::warnsOnlyAboutOddValues_data()
     QTest::newRow("name starting with an ideographic space")
         << 2 << u"\u3000甲乙"_s << u"3: 姓名 \"\u3000甲乙\" has leading or trailing spaces"_s;
     QTest::newRow("name with a space inside") << 2 << u"甲 乙"_s << QString();
+    // What LibreOffice's GB-2312 and a decoder that gave up leave of a character.
+    for (const QString &lost : {u"甲乙?"_s, u"甲？乙"_s, u"\uFFFD乙"_s})
+        QTest::newRow(qPrintable(u"name "_s + lost))
+            << 2 << lost << u"3: 姓名 \""_s + lost + u"\" holds a ?"_s;
     QTest::newRow("ID with a wrong check character")
         << 0 << u"110101199001010016"_s
         << u"3: 身份证号 \"110101199001010016\" has the check character 6, expected 5"_s;
