@@ -1,6 +1,8 @@
 // The first paint of the query window's wrapped captions against the first paint of the same
 // caption in the widget plain Qt would use, a word-wrapped QLabel or a QPushButton, each in a
-// fresh widget, and the paints after it. Fonts and glyphs are loaded by a first run of each, as
+// fresh widget, and the paints after it. A QPushButton cannot wrap, so it is given the lines the
+// wrapped button shows, one under another; given the caption whole, it would draw one line that
+// the button cuts off. Fonts and glyphs are loaded by a first run of each, as
 // every widget of a window after the first finds them. With --benchmark_repetitions=N it also
 // prints each ratio to plain Qt's.
 
@@ -27,6 +29,7 @@ struct Caption
     QRect rect;
     QFont font;
     bool button;
+    QString plainText = text;
 };
 
 std::vector<Caption> captions()
@@ -58,7 +61,7 @@ std::unique_ptr<QWidget> make(const Caption &caption, bool wrapped)
     } else if (wrapped) {
         widget = std::make_unique<toolkit::WrappedLabel>(caption.text);
     } else if (caption.button) {
-        auto button = std::make_unique<QPushButton>(caption.text);
+        auto button = std::make_unique<QPushButton>(caption.plainText);
         button->setAutoDefault(false);
         widget = std::move(button);
     } else {
@@ -109,7 +112,15 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    static const std::vector<Caption> all = captions();
+    static std::vector<Caption> all = captions();
+    for (Caption &caption : all) {
+        if (!caption.button)
+            continue;
+        toolkit::WrappedButton button(caption.text);
+        button.setGeometry(caption.rect);
+        button.setFont(caption.font);
+        caption.plainText = button.lines().join(u'\n');
+    }
     std::vector<std::pair<std::string, std::string>> pairs;
     using Benchmark = void (*)(benchmark::State &, const Caption &, bool);
     for (const auto &[kind, function] :

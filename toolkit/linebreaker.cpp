@@ -2,10 +2,6 @@
 
 #include <QHash>
 
-#include <array>
-#include <cmath>
-#include <limits>
-#include <memory>
 #include <utility>
 
 namespace toolkit {
@@ -33,8 +29,7 @@ qsizetype pieceLength(QStringView paragraph, qsizetype at)
 }
 
 // Measuring through a font is far slower than a lookup, and a text repeats few pieces, so each
-// distinct piece is measured once. Single units, nearly every piece, go to a table paged by
-// their high byte; longer pieces to a hash.
+// distinct piece is measured once.
 class PieceWidths
 {
 public:
@@ -42,29 +37,15 @@ public:
 
     qreal operator()(QStringView piece)
     {
-        if (piece.size() == 1) {
-            const char16_t unit = piece.front().unicode();
-            auto &page = m_pages[unit >> 8];
-            if (!page) {
-                page = std::make_unique<Page>();
-                page->fill(std::numeric_limits<qreal>::quiet_NaN());
-            }
-            qreal &width = (*page)[unit & 0xff];
-            if (std::isnan(width))
-                width = m_measure(piece);
-            return width;
-        }
-        auto it = m_longer.constFind(piece);
-        if (it == m_longer.cend())
-            it = m_longer.insert(piece, m_measure(piece));
+        auto it = m_known.constFind(piece);
+        if (it == m_known.cend())
+            it = m_known.insert(piece, m_measure(piece));
         return it.value();
     }
 
 private:
-    using Page = std::array<qreal, 256>;
     const LineBreaker::Measure &m_measure;
-    std::array<std::unique_ptr<Page>, 256> m_pages;
-    QHash<QStringView, qreal> m_longer;
+    QHash<QStringView, qreal> m_known;
 };
 
 } // namespace
@@ -73,7 +54,8 @@ LineBreaker::LineBreaker(Measure measure) : m_measure(std::move(measure)) {}
 
 LineBreaker::LineBreaker(const QFontMetricsF &metrics)
     : m_measure(
-          [metrics](QStringView piece) { return metrics.horizontalAdvance(piece.toString()); })
+          [metrics](QStringView piece) { return metrics.horizontalAdvance(piece.toString()); }),
+      m_cached(true)
 {}
 
 QStringList LineBreaker::breakLines(QStringView text, qreal width) const
@@ -86,7 +68,8 @@ QStringList LineBreaker::breakLines(QStringView text, qreal width) const
 
 QList<LineBreaker::Span> LineBreaker::breakSpans(QStringView text, qreal width) const
 {
-    PieceWidths measured(m_measure);
+    PieceWidths cached(m_measure);
+    auto measured = [&](QStringView piece) { return m_cached ? cached(piece) : m_measure(piece); };
 
     QList<Span> lines;
     auto breakParagraph = [&](qsizetype start, qsizetype end) {
@@ -99,14 +82,14 @@ QList<LineBreaker::Span> LineBreaker::breakSpans(QStringView text, qreal width) 
             const qreal pieceWidth = measured(paragraph.sliced(at, length));
             // Written so that a NaN width breaks too: every line still takes one piece.
             if (at > lineStart && !(lineWidth + pieceWidth <= width)) {
-                lines.append({start + lineStart, at - lineStart});
+                lines.append({start + lineStart, at - lineStart, lineWidth});
                 lineStart = at;
                 lineWidth = 0;
             }
             lineWidth += pieceWidth;
             at += length;
         }
-        lines.append({start + lineStart, paragraph.size() - lineStart});
+        lines.append({start + lineStart, paragraph.size() - lineStart, lineWidth});
     };
 
     qsizetype start = 0;

@@ -17,10 +17,10 @@ class LineBreaker
 public:
     using Measure = std::function<qreal(QStringView)>;
 
-    // measure gives the width of one piece, a view into the text being broken; it must
-    // depend on nothing but the piece, since each distinct piece is measured once per call
-    // to breakLines.
+    // measure gives the width of one piece, a view into the text being broken, and must
+    // depend on nothing but the piece. It is asked of every piece, so it should be cheap.
     explicit LineBreaker(Measure measure);
+    // Through the font, each distinct piece measured once per call to breakLines.
     explicit LineBreaker(const QFontMetricsF &metrics);
 
     // CR LF, lone LF and lone CR end a paragraph and belong to no line; n breaks always make
@@ -29,16 +29,19 @@ public:
     // is wider than width only when it holds a single piece.
     QStringList breakLines(QStringView text, qreal width) const;
 
-    // The same lines, as where each starts in text and how long it is.
+    // The same lines, as where each starts in text, how long it is and the sum of its pieces'
+    // widths.
     struct Span
     {
         qsizetype start;
         qsizetype length;
+        qreal width;
     };
     QList<Span> breakSpans(QStringView text, qreal width) const;
 
 private:
     Measure m_measure;
+    bool m_cached = false;
 };
 
 } // namespace toolkit

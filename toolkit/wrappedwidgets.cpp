@@ -5,12 +5,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QTextLayout>
 
-#include <cmath>
-#include <limits>
 #include <vector>
 
 namespace toolkit {
@@ -19,28 +17,33 @@ namespace detail {
 
 namespace {
 
-// Where each position of a laid-out text lies on its line. Each query walks its line from the
-// start, so each position is asked of the layout once.
-class Positions
+// Each unit's advance in the font, the glyphs of the whole text looked up at once; a surrogate
+// pair's is its high unit's. Nothing is shaped: the captions' faces neither kern nor join
+// characters, so a line drawn is as wide as its characters' advances. What the face lacks is
+// measured in the face that stands in for it.
+std::vector<qreal> unitAdvances(const QString &text, const QFont &font,
+                                const QFontMetricsF &metrics)
 {
-public:
-    Positions(const QTextLayout &layout, qsizetype size)
-        : m_layout(layout), m_x(std::size_t(size) + 1, std::numeric_limits<qreal>::quiet_NaN())
-    {}
-
-    qreal x(qsizetype position)
-    {
-        qreal &x = m_x[std::size_t(position)];
-        if (std::isnan(x))
-            x = m_layout.lineForTextPosition(int(position)).cursorToX(int(position));
-        return x;
+    const QRawFont face = QRawFont::fromFont(font);
+    const QList<quint32> glyphs = face.glyphIndexesForString(text);
+    const QList<QPointF> glyphAdvances = face.advancesForGlyphIndexes(glyphs);
+    std::vector<qreal> advances(std::size_t(text.size()), 0);
+    qsizetype glyph = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++glyph) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        qreal &advance = advances[std::size_t(i)];
+        if (glyph < glyphs.size() && glyphs[glyph] != 0)
+            advance = glyphAdvances[glyph].x();
+        else if (length == 1)
+            advance = metrics.horizontalAdvance(text[i]);
+        else
+            advance = metrics.horizontalAdvance(text.sliced(i, 2));
+        i += length - 1;
     }
-    qreal advance(qsizetype start, qsizetype length) { return x(start + length) - x(start); }
-
-private:
-    const QTextLayout &m_layout;
-    std::vector<qreal> m_x;
-};
+    return advances;
+}
 
 } // namespace
 
@@ -54,47 +57,26 @@ void CaptionLayout::update(const QString &text, const QFont &font, const QPaintD
     m_width = width;
     m_valid = true;
 
-    // Shaped as a whole, one layout line a paragraph: a line separator for each CR and LF
-    // keeps every position in place, and no line breaks anywhere else.
-    QString shaped = text;
-    for (QChar &c : shaped) {
-        if (c == u'\r' || c == u'\n')
-            c = QChar::LineSeparator;
-    }
-    QTextLayout layout(shaped, QFont(font, device));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-        line.setLineWidth(width);
-    layout.endLayout();
-
-    Positions positions(layout, m_text.size());
+    const QFont deviceFont(font, device);
+    const QFontMetricsF metrics(deviceFont);
+    m_ascent = metrics.ascent();
+    m_height = metrics.height();
+    const std::vector<qreal> advances = unitAdvances(m_text, deviceFont, metrics);
     const LineBreaker breaker([&](QStringView piece) {
-        return positions.advance(piece.data() - m_text.constData(), piece.size());
+        qreal sum = 0;
+        for (qsizetype i = piece.data() - m_text.constData(), end = i + piece.size(); i < end; ++i)
+            sum += advances[std::size_t(i)];
+        return sum;
     });
+    const QList<LineBreaker::Span> spans = breaker.breakSpans(m_text, width);
     m_lines.clear();
-    m_shapedLines.clear();
-    for (const LineBreaker::Span &span : breaker.breakSpans(m_text, width)) {
+    m_lines.reserve(spans.size());
+    m_widths.clear();
+    m_widths.reserve(spans.size());
+    for (const LineBreaker::Span &span : spans) {
         m_lines.append(m_text.sliced(span.start, span.length));
-        const QTextLine line = layout.lineForTextPosition(int(span.start));
-        ShapedLine shapedLine;
-        if (span.length > 0)
-            shapedLine.glyphs = line.glyphRuns(int(span.start), int(span.length));
-        shapedLine.origin = line.position() + QPointF(positions.x(span.start), line.ascent());
-        shapedLine.width = positions.advance(span.start, span.length);
-        m_shapedLines.append(shapedLine);
+        m_widths.append(span.width);
     }
-}
-
-void CaptionLayout::drawLine(QPainter &painter, int line, QPointF baseline) const
-{
-    const ShapedLine &shapedLine = m_shapedLines[line];
-    for (const QGlyphRun &glyphs : shapedLine.glyphs)
-        painter.drawGlyphRun(baseline - shapedLine.origin, glyphs);
 }
 
 } // namespace detail
@@ -123,7 +105,6 @@ void WrappedLabel::paintEvent(QPaintEvent *)
 {
     const QRect area = contentsRect();
     m_caption.update(text(), font(), this, area.width());
-    const QFontMetricsF metrics(font(), this);
     const qreal pitch = linePitch(font());
     QPainter painter(this);
     painter.setClipRect(area);
@@ -132,7 +113,7 @@ void WrappedLabel::paintEvent(QPaintEvent *)
     for (int line = 0; line < m_caption.lines().size(); ++line) {
         if (top >= area.bottom() + 1)
             break;
-        m_caption.drawLine(painter, line, QPointF(area.left(), top + metrics.ascent()));
+        painter.drawText(QPointF(area.left(), top + m_caption.ascent()), m_caption.lines()[line]);
         top += pitch;
     }
 }
@@ -178,16 +159,14 @@ void WrappedButton::paintEvent(QPaintEvent *)
         area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     }
-    const QFontMetricsF metrics(font(), this);
-    painter.setClipRect(rect());
     painter.setPen(option.palette.color(foregroundRole()));
     const qreal pitch = linePitch(font());
     const int lineCount = int(m_caption.lines().size());
-    const qreal blockHeight = (lineCount - 1) * pitch + metrics.height();
+    const qreal blockHeight = (lineCount - 1) * pitch + m_caption.height();
     qreal top = area.center().y() - blockHeight / 2;
     for (int line = 0; line < lineCount; ++line) {
         const qreal left = area.center().x() - m_caption.lineWidth(line) / 2;
-        m_caption.drawLine(painter, line, QPointF(left, top + metrics.ascent()));
+        painter.drawText(QPointF(left, top + m_caption.ascent()), m_caption.lines()[line]);
         top += pitch;
     }
 }

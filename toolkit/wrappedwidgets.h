@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -10,33 +9,28 @@ namespace toolkit {
 
 namespace detail {
 
-// A caption shaped once and broken into lines by LineBreaker, measuring its pieces by the
-// shaped glyphs; each line keeps only its glyphs, so a paint just draws them. Shaped and
-// broken again only when its text, font or width has changed since.
+// A caption broken into lines by LineBreaker, measuring each character by its advance in the
+// font; a paint draws the lines it keeps. Broken again only when its text, font or width has
+// changed since.
 class CaptionLayout
 {
 public:
     void update(const QString &text, const QFont &font, const QPaintDevice *device, qreal width);
 
     const QStringList &lines() const { return m_lines; }
-    qreal lineWidth(int line) const { return m_shapedLines[line].width; }
-    // Draws the line with its baseline starting at the point.
-    void drawLine(QPainter &painter, int line, QPointF baseline) const;
+    qreal lineWidth(int line) const { return m_widths[line]; }
+    qreal ascent() const { return m_ascent; }
+    qreal height() const { return m_height; }
 
 private:
-    struct ShapedLine
-    {
-        QList<QGlyphRun> glyphs;
-        QPointF origin; // where the line's baseline starts among the glyphs' positions
-        qreal width = 0;
-    };
-
     QString m_text;
     QFont m_font;
     qreal m_width = 0;
     bool m_valid = false;
+    qreal m_ascent = 0;
+    qreal m_height = 0;
     QStringList m_lines;
-    QList<ShapedLine> m_shapedLines;
+    QList<qreal> m_widths;
 };
 
 } // namespace detail

@@ -152,6 +152,8 @@ private slots:
 
     void labelPaintsTitle();
     void labelBreaksAgainOnChange();
+    void labelMeasuresAsTheFont_data();
+    void labelMeasuresAsTheFont();
     void buttonCentresCaption_data();
     void buttonCentresCaption();
     void enterPressesOnlyTheFocusedButton();
@@ -391,6 +393,35 @@ void tst_LineBreaker::labelBreaksAgainOnChange()
     QCOMPARE(label.lines(), (QStringList{u"中文"_s, u"字"_s}));
     label.setText(u"中\r\n文"_s);
     QCOMPARE(label.lines(), (QStringList{u"中"_s, u"文"_s}));
+}
+
+void tst_LineBreaker::labelMeasuresAsTheFont_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("width");
+
+    const QFont song = installedFont(QStringLiteral("AR PL UMing CN"), 19);
+    QTest::newRow("title") << titleText() << titleFont() << 553;
+    QTest::newRow("usage notes") << u"软件使用说明：\r\n1、本软件只能查询2022年下半年澄岭教育系统部"
+                                    u"分学校公开招聘教师笔试成绩。"
+                                    u"\r\n在查询过程中，如有疑问请致电0000-00000000。"_s
+                                 << song << 265;
+    // Characters the face lacks are drawn, and so must be measured, in another face.
+    QTest::newRow("outside the face") << u"姓名𠀀𠀁😀😀中文ÅÆ€‰☃☃☃字"_s << song << 60;
+    QTest::newRow("Latin runs") << u"AVAVA To Wavy WAVE 1111 fi ffl"_s << song << 90;
+}
+
+void tst_LineBreaker::labelMeasuresAsTheFont()
+{
+    QFETCH(QString, text);
+    QFETCH(QFont, font);
+    QFETCH(int, width);
+    WrappedLabel label(text);
+    label.setFont(font);
+    label.resize(width + 1, 400);
+    QCOMPARE(label.lines(),
+             LineBreaker(QFontMetricsF(label.font(), &label)).breakLines(text, width));
 }
 
 void tst_LineBreaker::buttonCentresCaption_data()
