@@ -7,6 +7,7 @@
 
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +27,8 @@ private slots:
     void invalidCoordinatesAreRefused_data();
     void invalidCoordinatesAreRefused();
     void icon();
+    void iconAnswersAsItsPixmapsWould_data();
+    void iconAnswersAsItsPixmapsWould();
     void messageBox_data();
     void messageBox();
 };
@@ -133,6 +136,50 @@ void tst_Toolkit::icon()
         QVERIFY2(used[qRgb(255, 0, 0)] > pixels / 10, qPrintable(QString::number(size.width())));
         QVERIFY(used[qRgb(255, 255, 0)] > used[qRgb(255, 0, 0)]);
     }
+}
+
+void tst_Toolkit::iconAnswersAsItsPixmapsWould_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QIcon::Mode>("mode");
+    QTest::addColumn<QIcon::State>("state");
+    QTest::newRow("drawn size, on") << QSize(32, 32) << QIcon::Normal << QIcon::On;
+    QTest::newRow("between drawn sizes") << QSize(40, 40) << QIcon::Normal << QIcon::Off;
+    QTest::newRow("below the smallest") << QSize(8, 8) << QIcon::Normal << QIcon::Off;
+    QTest::newRow("above the largest") << QSize(256, 256) << QIcon::Normal << QIcon::Off;
+    QTest::newRow("not square") << QSize(64, 24) << QIcon::Normal << QIcon::Off;
+    QTest::newRow("disabled") << QSize(48, 48) << QIcon::Disabled << QIcon::Off;
+    QTest::newRow("disabled, between sizes") << QSize(20, 20) << QIcon::Disabled << QIcon::Off;
+    QTest::newRow("active") << QSize(48, 48) << QIcon::Active << QIcon::Off;
+    QTest::newRow("selected, on") << QSize(24, 24) << QIcon::Selected << QIcon::On;
+}
+
+// The icon makes its drawn sizes only when asked for; whatever is asked of it, it answers as
+// Qt's own icon holding those pixmaps does.
+void tst_Toolkit::iconAnswersAsItsPixmapsWould()
+{
+    QFETCH(QSize, size);
+    QFETCH(QIcon::Mode, mode);
+    QFETCH(QIcon::State, state);
+    const QIcon icon = toolkit::applicationIcon();
+    QIcon pixmaps;
+    for (const QSize &drawn : icon.availableSizes())
+        pixmaps.addPixmap(icon.pixmap(drawn));
+
+    QCOMPARE(icon.availableSizes(mode, state), pixmaps.availableSizes(mode, state));
+    QCOMPARE(icon.actualSize(size, mode, state), pixmaps.actualSize(size, mode, state));
+    const QImage shown = icon.pixmap(size, mode, state).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, pixmaps.pixmap(size, mode, state).toImage());
+
+    const auto painted = [&](const QIcon &from) {
+        QImage image(size + QSize(6, 6), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        from.paint(&painter, QRect(QPoint(3, 3), size), Qt::AlignCenter, mode, state);
+        return image;
+    };
+    QCOMPARE(painted(icon), painted(pixmaps));
 }
 
 void tst_Toolkit::messageBox_data()
