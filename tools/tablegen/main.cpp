@@ -110,10 +110,11 @@ std::string fillSource(const std::vector<SheetRow> &rows)
     for (const ColumnSpec &column : columns)
         out << "    char16_t " << column.cells << "[(kRowCount + 1) * " << column.units
             << " + 1];\n    std::uint16_t " << column.cells << "Lengths[kRowCount + 1];\n";
-    // The kernel maps the 64 KiB around each page a process first reads. Aligned to that, the
-    // texts share only their last such window with what the program reads while it starts;
-    // the rest stays unmapped until a lookup reads it.
-    out << "};\n\nalignas(65536) constexpr Texts kTexts = {\n";
+    // The kernel maps the 64 KiB around each page a process first reads, but never past the
+    // mapping the page is in. In the linker's section for large read-only data the texts get
+    // a mapping of their own, after all else: what the program reads while it starts maps none
+    // of them, and the rest of its read-only data shares no window with them.
+    out << "};\n\n[[gnu::section(\".lrodata\")]] constexpr Texts kTexts = {\n";
     for (const ColumnSpec &column : columns)
         writeColumn(out, rows, column);
     out << "};\n\n} // namespace\n\n";
