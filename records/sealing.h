@@ -26,7 +26,7 @@ struct Cost
 };
 
 // The build's SEAL_COST levels: each takes four times the memory, and so the time, of the one
-// below it. Level 1 is about 40 ms a derivation where it was tuned.
+// below it. Level 1 takes a few tens of milliseconds a derivation.
 inline constexpr int kLowestCostLevel = 1;
 inline constexpr int kHighestCostLevel = 3;
 // Throws std::out_of_range for a level outside those.

@@ -123,7 +123,8 @@ export async function type(page, id, ticket) {
 
 // Clicks 确    定 and waits for its outcome: the result state or the message box.
 export async function confirm(page) {
-    await page.click('#Command3');
+    // With ten million characters in a box the page can take seconds before it takes a click.
+    await page.click('#Command3', { timeout: 60_000 });
     await page.waitForFunction(() => document.getElementById('MsgBox').open ||
                                      document.getElementById('Command3').hidden,
                                null, { timeout: 60_000 });

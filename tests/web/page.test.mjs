@@ -115,7 +115,11 @@ describe('the sealed table on the page', () => {
             window.seen = [];
             const note = (what) => window.seen.push({ at: performance.now(), what, caption: button.textContent,
                                                       disabled: button.disabled });
-            button.addEventListener('click', () => note('click'));
+            // Captured at the window, before the page's own handler starts the busy timer.
+            window.addEventListener('click', (event) => {
+                if (button.contains(event.target))
+                    note('click');
+            }, { capture: true });
             new MutationObserver(() => note('change')).observe(button, {
                 attributes: true, childList: true, characterData: true, subtree: true });
         });
@@ -130,7 +134,8 @@ describe('the sealed table on the page', () => {
         const click = seen[0].at;
         const busy = seen.find((s) => s.caption !== '确    定');
         assert.ok(seen[1].disabled, 'the button was not disabled at once');
-        assert.ok(busy.at - click >= 200, `the button said it was busy after ${busy.at - click} ms`);
+        // performance.now() is coarsened by up to a tenth of a millisecond.
+        assert.ok(busy.at - click >= 199.8, `the button said it was busy after ${busy.at - click} ms`);
         assert.equal(busy.caption, '正在查询…');
         assert.ok(busy.disabled);
         const last = seen.at(-1);
