@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@ class tst_RefusedSheet : public QObject
 
 private slots:
     void initTestCase();
+    void sheetSavedAgainKeepsTheProgram();
     void refusedSheetLeavesNothingToHandOut_data();
     void refusedSheetLeavesNothingToHandOut();
 
@@ -76,6 +78,26 @@ void tst_RefusedSheet::initTestCase()
              u"-DBUILD_TESTING=OFF"_s, u"-DCANDIDATE_DATA="_s + m_sheet,
              QStringLiteral("-DSEAL_RECORDS=%1").arg(SEAL_RECORDS_SETTING)});
     QVERIFY2(configure.exitCode == 0, configure.output.constData());
+}
+
+// A sheet saved again as it was gives the same table, so nothing is compiled or linked again:
+// the program made from it must still be there.
+void tst_RefusedSheet::sheetSavedAgainKeepsTheProgram()
+{
+    QVERIFY(writeFile(m_sheet, kGoodSheet));
+    const Run first = buildPackage();
+    QVERIFY2(first.exitCode == 0, first.output.right(4000).constData());
+
+    QVERIFY(writeFile(m_sheet, kGoodSheet));
+    QFile sheet(m_sheet);
+    QVERIFY(sheet.open(QIODevice::ReadWrite));
+    QVERIFY(sheet.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                              QFileDevice::FileModificationTime));
+    sheet.close();
+    const Run again = buildPackage();
+    QVERIFY2(again.exitCode == 0, again.output.right(4000).constData());
+    QVERIFY(QFileInfo(build(u"app/score-query"_s)).isExecutable());
+    QCOMPARE(packages().size(), 1);
 }
 
 void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut_data()
