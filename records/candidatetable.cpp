@@ -1,5 +1,6 @@
 #include "records/candidatetable.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -28,14 +29,6 @@ const Cells &columnCells(const CandidateTable &table, Column column)
                             std::to_string(kCapacity - 1));
 }
 
-// Every read is tested against the capacity; the test is kept small so the scan stays cheap.
-inline std::u16string_view checkedCell(const Cells &cells, Row row)
-{
-    if (row < 0 || row >= kCapacity) [[unlikely]]
-        throwOutOfRange(row);
-    return cells[static_cast<std::size_t>(row)];
-}
-
 } // namespace
 
 void Cells::refer(const ColumnTexts &texts)
@@ -60,19 +53,26 @@ void Cells::fill(const ColumnTexts &texts)
 
 std::u16string_view CandidateTable::cell(Column column, Row row) const
 {
-    return checkedCell(columnCells(*this, column), row);
+    if (row < 0 || row >= kCapacity)
+        throwOutOfRange(row);
+    return columnCells(*this, column)[static_cast<std::size_t>(row)];
 }
 
 std::optional<Row> CandidateTable::chazhao(std::u16string_view shenfenzhengText,
                                            std::u16string_view zhunkaozhengText) const
 {
-    for (Row position = 1; position <= kRowCount; ++position) {
+    // Every row read is within the capacity, tested once for the whole scan: a row count past
+    // it ends the scan there, after the rows before it, as reading that row would.
+    const auto last = static_cast<std::size_t>(std::min<Row>(kRowCount, kCapacity - 1));
+    for (std::size_t row = 1; row <= last; ++row) {
         // Both comparisons for every row, so a query costs the same whichever number is wrong.
-        const bool idMatches = sameText(checkedCell(shenfenzheng, position), shenfenzhengText);
-        const bool ticketMatches = sameText(checkedCell(zhunkaozheng, position), zhunkaozhengText);
+        const bool idMatches = sameText(shenfenzheng[row], shenfenzhengText);
+        const bool ticketMatches = sameText(zhunkaozheng[row], zhunkaozhengText);
         if (idMatches && ticketMatches)
-            return position;
+            return static_cast<Row>(row);
     }
+    if (kRowCount >= kCapacity)
+        throwOutOfRange(kCapacity);
     return std::nullopt;
 }
 
