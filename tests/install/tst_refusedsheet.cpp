@@ -84,8 +84,8 @@ private:
     Run configure() const
     {
         return run(QStringLiteral(CMAKE_PROGRAM),
-                   {u"-S"_s, QStringLiteral(SOURCE_TREE "/tests/install/standin"), u"-B"_s,
-                    build(), u"-G"_s, u"Ninja"_s, u"-DSOURCE_TREE="_s + QStringLiteral(SOURCE_TREE),
+                   {u"-S"_s, QStringLiteral(SOURCE_TREE "/tests/install/standin"), u"-B"_s, build(),
+                    u"-G"_s, u"Ninja"_s, u"-DSOURCE_TREE="_s + QStringLiteral(SOURCE_TREE),
                     u"-DTABLEGEN="_s + m_generator, u"-DSEALGEN="_s + m_generator,
                     u"-DCANDIDATE_DATA="_s + m_sheet,
                     u"-DSEAL_RECORDS="_s + QStringLiteral(SEAL_RECORDS_SETTING),
@@ -118,16 +118,15 @@ void tst_RefusedSheet::initTestCase()
     // The build's generator, then the office's next save of the sheet, if one is waiting, as if
     // made while the generator ran: the table is written after it, and so is newer.
     m_generator = m_work.filePath(u"generator"_s);
-    const QString script = QStringLiteral(
-        "#!/bin/sh\n"
-        "'%1' \"$@\"\n"
-        "status=$?\n"
-        "if [ -e '%2' ]; then mv '%2' '%4'; touch \"$2\"/*; fi\n"
-        "if [ -e '%3' ]; then cat '%3' > '%4' && rm '%3'; touch \"$2\"/*; fi\n"
-        "exit $status\n")
-                               .arg(kSealed ? QStringLiteral(SEALGEN_PROGRAM)
-                                            : QStringLiteral(TABLEGEN_PROGRAM),
-                                    nextSave(u"by rename"_s), nextSave(u"in place"_s), m_sheet);
+    const QString script =
+        QStringLiteral("#!/bin/sh\n"
+                       "'%1' \"$@\"\n"
+                       "status=$?\n"
+                       "if [ -e '%2' ]; then mv '%2' '%4'; touch \"$2\"/*; fi\n"
+                       "if [ -e '%3' ]; then cat '%3' > '%4' && rm '%3'; touch \"$2\"/*; fi\n"
+                       "exit $status\n")
+            .arg(kSealed ? QStringLiteral(SEALGEN_PROGRAM) : QStringLiteral(TABLEGEN_PROGRAM),
+                 nextSave(u"by rename"_s), nextSave(u"in place"_s), m_sheet);
     QVERIFY(writeFile(m_generator, script.toUtf8()));
     QVERIFY(QFile::setPermissions(m_generator, QFile::ReadOwner | QFile::ExeOwner));
 
@@ -189,8 +188,7 @@ void tst_RefusedSheet::sheetSavedDuringABuildIsCompiledByTheNext()
     QCOMPARE(programSays().left(7), "rows 3\n");
     QCOMPARE(packages().size(), 1);
     const Run unchanged = buildPackage();
-    QVERIFY2(!unchanged.output.contains("Compiling the score sheet"),
-             unchanged.output.constData());
+    QVERIFY2(!unchanged.output.contains("Compiling the score sheet"), unchanged.output.constData());
 }
 
 void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut_data()
