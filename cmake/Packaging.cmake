@@ -1,6 +1,8 @@
 # `cmake --build <build folder> --target package` builds the program and makes the Debian
 # package the office hands out; a refused score sheet stops it before the package step.
 
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH package_source)
+
 set(PACKAGE_MAINTAINER "Examination office <exam-office@example.org>"
     CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
 set(PACKAGE_HOMEPAGE "https://exam-office.example.org/score-query"
@@ -56,20 +58,40 @@ else()
 endif()
 list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
-# What Debian asks of a package beside the program: a machine-readable copyright file, the
-# changelog and the manual page, compressed as dh_installchangelogs and dh_compress do.
+# Dated from the source, not from the moment of the build, so that two builds of one sheet give
+# the same package: SOURCE_DATE_EPOCH when set, else the last commit, else (a source tarball)
+# this file's time stamp. cpack dates the package's files from the same.
+set(PACKAGE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT PACKAGE_EPOCH)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${package_source} log -1 --format=%ct
+                    OUTPUT_VARIABLE PACKAGE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT PACKAGE_EPOCH MATCHES "^[0-9]+$")
+  file(TIMESTAMP ${CMAKE_CURRENT_LIST_FILE} PACKAGE_EPOCH "%s" UTC)
+endif()
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${PACKAGE_EPOCH})
 string(TIMESTAMP PACKAGE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP PACKAGE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+set(CPACK_SOURCE_DATE_EPOCH ${PACKAGE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDate.cmake)
+
+# What Debian asks of a package beside the program: a machine-readable copyright file, the
+# changelog and the manual page, compressed as dh_installchangelogs and dh_compress do.
 set(PACKAGE_VERSION ${PROJECT_VERSION}-${PACKAGE_RELEASE})
 get_filename_component(PACKAGE_SHEET_NAME "${CANDIDATE_DATA}" NAME)
 set(package_dir ${PROJECT_BINARY_DIR}/package)
-configure_file(${PROJECT_SOURCE_DIR}/app/package/copyright.in ${package_dir}/copyright @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/app/package/changelog.in ${package_dir}/changelog.Debian @ONLY)
+configure_file(${package_source}/app/package/copyright.in ${package_dir}/copyright @ONLY)
+configure_file(${package_source}/app/package/changelog.in ${package_dir}/changelog.Debian @ONLY)
 set(METAINFO_ID org.example.score_query)
 set(metainfo ${package_dir}/${METAINFO_ID}.metainfo.xml)
-configure_file(${PROJECT_SOURCE_DIR}/app/package/score-query.metainfo.xml.in ${metainfo} @ONLY)
+configure_file(${package_source}/app/package/score-query.metainfo.xml.in ${metainfo} @ONLY)
 
-configure_file(${PROJECT_SOURCE_DIR}/app/package/score-query.1 ${package_dir}/score-query.1 COPYONLY)
+configure_file(${package_source}/app/package/score-query.1 ${package_dir}/score-query.1 COPYONLY)
 
 find_program(GZIP gzip REQUIRED)
 set(compressed)
@@ -88,7 +110,7 @@ set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 install(FILES ${package_dir}/copyright ${package_dir}/changelog.Debian.gz DESTINATION ${doc_dir})
 install(FILES ${package_dir}/score-query.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/app/package/score-query.lintian-overrides
+install(FILES ${package_source}/app/package/score-query.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
 
 include(CPack)

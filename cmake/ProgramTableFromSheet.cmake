@@ -1,17 +1,20 @@
 # Makes the program's table from a new score sheet:
-# cmake -DBUILD_TREE=<build folder> -DGENERATOR=<program> "-DARGUMENTS=<argument;...>"
-#       -P ProgramTableFromSheet.cmake
-# The packages and the web page built from the sheet before go first; they are made again only
-# when asked for. The program goes when the sheet is refused, so that nothing with an earlier
-# sheet's candidates is left in the build folder to hand out. An accepted sheet keeps it: the
-# build links it again from the new table, and a sheet that gives the same table has nothing to
-# link, so removing the program then would leave none at all.
+# cmake -DBUILD_TREE=<build folder> -DTABLE=<table> -DGENERATOR=<program>
+#       "-DARGUMENTS=<argument;...>" -P ProgramTableFromSheet.cmake
+# What was made from the sheet before goes first, the program, the packages and the web page,
+# so that whatever stops the build from here on (a refused sheet, a full disk, an interrupt)
+# leaves none of them with an earlier sheet's candidates. The table goes too: written afresh,
+# it makes the build compile and link the program again even when it comes out the same.
 
 file(GLOB packages "${BUILD_TREE}/*.deb")
-file(REMOVE_RECURSE ${packages} "${BUILD_TREE}/_CPack_Packages" "${BUILD_TREE}/web")
+file(REMOVE_RECURSE ${packages} "${BUILD_TREE}/_CPack_Packages" "${BUILD_TREE}/web"
+                    "${BUILD_TREE}/web.partial" "${BUILD_TREE}/app/score-query" "${TABLE}")
 execute_process(COMMAND ${GENERATOR} ${ARGUMENTS} RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  file(REMOVE "${BUILD_TREE}/app/score-query")
+if(status EQUAL 1)
   message(FATAL_ERROR "The score sheet was refused: nothing is made from it, and what an earlier "
                       "sheet made is removed. Mend the sheet and build again.")
+elseif(NOT status EQUAL 0)
+  message(FATAL_ERROR "The candidate table could not be made, for the reason above; the score "
+                      "sheet itself was not refused. What an earlier sheet made is removed. "
+                      "Build again once the reason is mended.")
 endif()

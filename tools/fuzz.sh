@@ -67,13 +67,22 @@ run() {
   # The regression inputs start every run as well, so that the test command's short pass replays
   # them with the leak checker on, which tst_fuzzregressions runs without.
   find "$fuzz/regressions/$t" -type f ! -name '.*' -exec cp {} "$work/corpus/" \;
-  "$build/tests/fuzz/fuzz_$t" "$work/corpus" -max_total_time="$seconds" -timeout=10 \
+  # exec: the pid that the interrupt trap stops is the fuzzer's own.
+  exec "$build/tests/fuzz/fuzz_$t" "$work/corpus" -max_total_time="$seconds" -timeout=10 \
     -max_len=65536 -rss_limit_mb="$rss_limit" -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1
 }
 
 echo "Fuzzing ${targets[*]} for $seconds s each"
 pids=()
+# An interrupt stops the fuzzers too, instead of leaving them running in the background.
+stop_fuzzers() {
+  trap - INT TERM
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+  wait
+  exit 130
+}
+trap stop_fuzzers INT TERM
 for t in "${targets[@]}"; do
   run "$t" &
   pids+=($!)

@@ -1,18 +1,25 @@
-// The office's build, end to end in a build folder of its own: after a good sheet made a
-// program and a package, a refused sheet leaves neither behind, nor a web page, and no step of
-// making a package succeeds until the sheet is mended.
+// The office's build folder, made by the program's own rules for its table and its package around
+// a stand-in program (tests/install/standin): after a good sheet made a program and a package, a
+// refused sheet leaves neither behind, nor a web page, and no step of making a package succeeds
+// until the sheet is mended. A sheet saved while a build was reading the one before is compiled
+// by the next build, a table that cannot be written is not blamed on the sheet, and two builds of
+// one sheet give the same package.
 
 #include "common/files.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const bool kSealed = QByteArrayView(SEAL_RECORDS_SETTING) == "ON";
 
 struct Run
 {
@@ -25,11 +32,18 @@ Run run(const QString &program, const QStringList &arguments, const QString &dir
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setWorkingDirectory(directory);
+    // The package's date must come from the source, not from a date the caller set.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"SOURCE_DATE_EPOCH"_s);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
-    // A whole build of the program, on a machine that may have two cores.
-    if (!process.waitForFinished(20 * 60 * 1000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.output = process.readAll();
         return result;
+    }
     result.exitCode = process.exitCode();
     result.output = process.readAll();
     return result;
@@ -38,6 +52,11 @@ Run run(const QString &program, const QStringList &arguments, const QString &dir
 const QByteArray kGoodSheet = "身份证号,准考证号,姓名,成绩\n"
                               "110101199001010015,20240000001,考生甲,78.5\n"
                               "110101199001010023,20240000002,考生乙,缺考\n";
+// The same candidates, one score corrected.
+const QByteArray kCorrectedSheet = "身份证号,准考证号,姓名,成绩\n"
+                                   "110101199001010015,20240000001,考生甲,78.5\n"
+                                   "110101199001010023,20240000002,考生乙,66\n";
+const QByteArray kThreeRows = kCorrectedSheet + "11010119900101004X,20240000003,考生丙,91\n";
 
 } // namespace
 
@@ -48,13 +67,29 @@ class tst_RefusedSheet : public QObject
 private slots:
     void initTestCase();
     void sheetSavedAgainKeepsTheProgram();
+    void sheetSavedDuringABuildIsCompiledByTheNext_data();
+    void sheetSavedDuringABuildIsCompiledByTheNext();
     void refusedSheetLeavesNothingToHandOut_data();
     void refusedSheetLeavesNothingToHandOut();
+    void fullDiskIsNotBlamedOnTheSheet();
+    void sealedProgramHasTheCostOfItsLevel();
+    void twoBuildsOfOneSheetGiveTheSamePackage();
 
 private:
     QString build(const QString &relative = {}) const
     {
         return m_work.filePath(u"build"_s + (relative.isEmpty() ? QString() : u"/"_s + relative));
+    }
+    QString program() const { return build(u"app/score-query"_s); }
+    Run configure() const
+    {
+        return run(QStringLiteral(CMAKE_PROGRAM),
+                   {u"-S"_s, QStringLiteral(SOURCE_TREE "/tests/install/standin"), u"-B"_s, build(),
+                    u"-G"_s, u"Ninja"_s, u"-DSOURCE_TREE="_s + QStringLiteral(SOURCE_TREE),
+                    u"-DTABLEGEN="_s + m_generator, u"-DSEALGEN="_s + m_generator,
+                    u"-DCANDIDATE_DATA="_s + m_sheet,
+                    u"-DSEAL_RECORDS="_s + QStringLiteral(SEAL_RECORDS_SETTING),
+                    u"-DSEAL_COST=2"_s});
     }
     Run buildPackage() const
     {
@@ -62,9 +97,16 @@ private:
                    {u"--build"_s, build(), u"--target"_s, u"package"_s});
     }
     QStringList packages() const { return QDir(build()).entryList({u"*.deb"_s}, QDir::Files); }
+    // What the program says of its table, or nothing when there is no program.
+    QByteArray programSays() const
+    {
+        return QFileInfo(program()).isExecutable() ? run(program(), {}).output : QByteArray();
+    }
+    QString nextSave(const QString &how) const { return m_work.filePath(u"next "_s + how); }
 
     QTemporaryDir m_work;
     QString m_sheet;
+    QString m_generator;
 };
 
 void tst_RefusedSheet::initTestCase()
@@ -72,21 +114,34 @@ void tst_RefusedSheet::initTestCase()
     QVERIFY(m_work.isValid());
     m_sheet = m_work.filePath(u"sheet.csv"_s);
     QVERIFY(writeFile(m_sheet, kGoodSheet));
-    const Run configure =
-        run(QStringLiteral(CMAKE_PROGRAM),
-            {u"-S"_s, QStringLiteral(SOURCE_TREE), u"-B"_s, build(), u"-G"_s, u"Ninja"_s,
-             u"-DBUILD_TESTING=OFF"_s, u"-DCANDIDATE_DATA="_s + m_sheet,
-             QStringLiteral("-DSEAL_RECORDS=%1").arg(SEAL_RECORDS_SETTING)});
-    QVERIFY2(configure.exitCode == 0, configure.output.constData());
+
+    // The build's generator, then the office's next save of the sheet, if one is waiting, as if
+    // made while the generator ran: the table is written after it, and so is newer.
+    m_generator = m_work.filePath(u"generator"_s);
+    const QString script =
+        QStringLiteral("#!/bin/sh\n"
+                       "'%1' \"$@\"\n"
+                       "status=$?\n"
+                       "if [ -e '%2' ]; then mv '%2' '%4'; touch \"$2\"/*; fi\n"
+                       "if [ -e '%3' ]; then cat '%3' > '%4' && rm '%3'; touch \"$2\"/*; fi\n"
+                       "exit $status\n")
+            .arg(kSealed ? QStringLiteral(SEALGEN_PROGRAM) : QStringLiteral(TABLEGEN_PROGRAM),
+                 nextSave(u"by rename"_s), nextSave(u"in place"_s), m_sheet);
+    QVERIFY(writeFile(m_generator, script.toUtf8()));
+    QVERIFY(QFile::setPermissions(m_generator, QFile::ReadOwner | QFile::ExeOwner));
+
+    const Run configured = configure();
+    QVERIFY2(configured.exitCode == 0, configured.output.constData());
 }
 
-// A sheet saved again as it was gives the same table, so nothing is compiled or linked again:
-// the program made from it must still be there.
+// A sheet saved again as it was gives the same table, whatever its time stamp, so nothing is
+// made again: the program made from it must still be there, as it was.
 void tst_RefusedSheet::sheetSavedAgainKeepsTheProgram()
 {
     QVERIFY(writeFile(m_sheet, kGoodSheet));
     const Run first = buildPackage();
     QVERIFY2(first.exitCode == 0, first.output.right(4000).constData());
+    const QDateTime linked = QFileInfo(program()).lastModified();
 
     QVERIFY(writeFile(m_sheet, kGoodSheet));
     QFile sheet(m_sheet);
@@ -96,8 +151,44 @@ void tst_RefusedSheet::sheetSavedAgainKeepsTheProgram()
     sheet.close();
     const Run again = buildPackage();
     QVERIFY2(again.exitCode == 0, again.output.right(4000).constData());
-    QVERIFY(QFileInfo(build(u"app/score-query"_s)).isExecutable());
+    QVERIFY(QFileInfo(program()).isExecutable());
+    QCOMPARE(QFileInfo(program()).lastModified(), linked);
     QCOMPARE(packages().size(), 1);
+}
+
+void tst_RefusedSheet::sheetSavedDuringABuildIsCompiledByTheNext_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("saved in place") << u"in place"_s;
+    QTest::newRow("saved by rename, as many editors do") << u"by rename"_s;
+}
+
+// The build reads the corrected sheet; the office saves one with a third row before the table
+// is written. That build's program and package are the corrected sheet's; the next build makes
+// them from the sheet with three rows, though the sheet's time stamp is older than the table's.
+void tst_RefusedSheet::sheetSavedDuringABuildIsCompiledByTheNext()
+{
+    QFETCH(QString, how);
+    QVERIFY(writeFile(m_sheet, kGoodSheet));
+    const Run good = buildPackage();
+    QVERIFY2(good.exitCode == 0, good.output.right(4000).constData());
+    QCOMPARE(programSays().left(7), "rows 2\n");
+
+    QVERIFY(writeFile(m_sheet, kCorrectedSheet));
+    QVERIFY(writeFile(nextSave(how), kThreeRows));
+    const Run during = buildPackage();
+    QVERIFY2(during.exitCode == 0, during.output.right(4000).constData());
+    QVERIFY(!QFile::exists(nextSave(how)));
+    QCOMPARE(readFile(m_sheet), kThreeRows);
+    QCOMPARE(programSays().left(7), "rows 2\n");
+    QCOMPARE(packages().size(), 1);
+
+    const Run next = buildPackage();
+    QVERIFY2(next.exitCode == 0, next.output.right(4000).constData());
+    QCOMPARE(programSays().left(7), "rows 3\n");
+    QCOMPARE(packages().size(), 1);
+    const Run unchanged = buildPackage();
+    QVERIFY2(!unchanged.output.contains("Compiling the score sheet"), unchanged.output.constData());
 }
 
 void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut_data()
@@ -122,7 +213,7 @@ void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
     QVERIFY(writeFile(m_sheet, kGoodSheet));
     const Run good = buildPackage();
     QVERIFY2(good.exitCode == 0, good.output.right(4000).constData());
-    QVERIFY(QFileInfo(build(u"app/score-query"_s)).isExecutable());
+    QVERIFY(QFileInfo(program()).isExecutable());
     QCOMPARE(packages().size(), 1);
 
     // A web page made from the good sheet (step 4 of the office's guide), as it would be left.
@@ -132,9 +223,10 @@ void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
     const Run refused = buildPackage();
     QVERIFY2(refused.exitCode != 0, refused.output.right(4000).constData());
     QVERIFY2(refused.output.contains(m_sheet.toUtf8() + line) &&
-                 refused.output.contains(": error: "),
-             refused.output.constData());
-    QVERIFY2(!QFile::exists(build(u"app/score-query"_s)), "the earlier sheet's program is left");
+                 refused.output.contains(": error: ") &&
+                 refused.output.simplified().contains("The score sheet was refused"),
+             refused.output.right(2000).constData());
+    QVERIFY2(!QFile::exists(program()), "the earlier sheet's program is left");
     QCOMPARE(packages(), QStringList());
     QVERIFY(!QFile::exists(build(u"_CPack_Packages"_s)));
     QVERIFY(!QFile::exists(build(u"web"_s)));
@@ -147,7 +239,75 @@ void tst_RefusedSheet::refusedSheetLeavesNothingToHandOut()
         run(QStringLiteral(CMAKE_PROGRAM), {u"--install"_s, build(), u"--prefix"_s, prefix.path()})
             .exitCode != 0);
     QCOMPARE(packages(), QStringList());
-    QVERIFY(!QFile::exists(build(u"app/score-query"_s)));
+    QVERIFY(!QFile::exists(program()));
+}
+
+// The disk fills as the table is written (its temporary file leads to /dev/full): the build says
+// so, removes what the earlier sheet made, and does not send the office to mend the sheet.
+void tst_RefusedSheet::fullDiskIsNotBlamedOnTheSheet()
+{
+    QVERIFY(writeFile(m_sheet, kGoodSheet));
+    const Run good = buildPackage();
+    QVERIFY2(good.exitCode == 0, good.output.right(4000).constData());
+    QCOMPARE(packages().size(), 1);
+
+    QVERIFY(writeFile(m_sheet, kCorrectedSheet));
+    const QString temporary = build(kSealed ? u"records/sealed/sealed_table.cpp.tmp"_s
+                                            : u"records/generated/candidates_fill.cpp.tmp"_s);
+    QVERIFY(QFile::link(u"/dev/full"_s, temporary));
+    const Run full = buildPackage();
+    QFile::remove(temporary);
+    QVERIFY2(full.exitCode != 0, full.output.right(4000).constData());
+    // CMake wraps its messages' lines.
+    const QByteArray said = full.output.simplified();
+    QVERIFY2(said.contains("No space left on device") &&
+                 said.contains("the score sheet itself was not refused") &&
+                 !said.contains("The score sheet was refused") &&
+                 !said.contains(m_sheet.toUtf8() + ": error"),
+             full.output.right(2000).constData());
+    QVERIFY(!QFile::exists(program()));
+    QCOMPARE(packages(), QStringList());
+
+    const Run again = buildPackage();
+    QVERIFY2(again.exitCode == 0, again.output.right(4000).constData());
+    QCOMPARE(programSays().left(7), "rows 2\n");
+    QCOMPARE(packages().size(), 1);
+}
+
+// SEAL_COST=2, as the README gives it: 128 MiB a derivation, three passes.
+void tst_RefusedSheet::sealedProgramHasTheCostOfItsLevel()
+{
+    if (!kSealed)
+        QSKIP("only a sealed build has a cost");
+    QVERIFY(writeFile(m_sheet, kGoodSheet));
+    const Run good = buildPackage();
+    QVERIFY2(good.exitCode == 0, good.output.right(4000).constData());
+    QCOMPARE(programSays(), "rows 2\ncost 3 134217728\n");
+}
+
+// Built again, configured again a second later, packed again: the same bytes. Sealed builds
+// differ by their salt, by design.
+void tst_RefusedSheet::twoBuildsOfOneSheetGiveTheSamePackage()
+{
+    if (kSealed)
+        QSKIP("each sealed build seals with a salt of its own");
+    QVERIFY(writeFile(m_sheet, kGoodSheet));
+    const Run first = buildPackage();
+    QVERIFY2(first.exitCode == 0, first.output.right(4000).constData());
+    QCOMPARE(packages().size(), 1);
+    const QString package = build(packages().front());
+    const QByteArray firstBytes = readFile(package);
+    QVERIFY(!firstBytes.isEmpty());
+
+    // Whatever dates the package from the clock now gives another date.
+    const qint64 firstSecond = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == firstSecond)
+        QThread::msleep(20);
+    const Run configured = configure();
+    QVERIFY2(configured.exitCode == 0, configured.output.constData());
+    const Run second = buildPackage();
+    QVERIFY2(second.exitCode == 0, second.output.right(4000).constData());
+    QVERIFY(readFile(package) == firstBytes);
 }
 
 QTEST_GUILESS_MAIN(tst_RefusedSheet)

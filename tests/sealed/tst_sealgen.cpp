@@ -158,23 +158,22 @@ void tst_SealGen::saltIsFreshEachRun()
 void tst_SealGen::recordsTheCostOfItsLevel_data()
 {
     QTest::addColumn<QStringList>("level"); // the argument, if any
-    QTest::addColumn<int>("cost");          // the level expected in the source; 0: refused
-    QTest::newRow("none given") << QStringList() << 1;
-    QTest::newRow("2") << QStringList{u"2"_s} << 2;
-    QTest::newRow("the highest") << QStringList{QString::number(
-                                        records::sealing::kHighestCostLevel)}
-                                 << records::sealing::kHighestCostLevel;
-    QTest::newRow("0") << QStringList{u"0"_s} << 0;
-    QTest::newRow("one above the highest")
-        << QStringList{QString::number(records::sealing::kHighestCostLevel + 1)} << 0;
-    QTest::newRow("not a number") << QStringList{u"2x"_s} << 0;
+    QTest::addColumn<qulonglong>("memory"); // the bytes expected in the source; 0: refused
+    // As the README gives them: 32, 128 and 512 MiB, three passes each.
+    QTest::newRow("none given") << QStringList() << qulonglong(32) * 1024 * 1024;
+    QTest::newRow("1") << QStringList{u"1"_s} << qulonglong(32) * 1024 * 1024;
+    QTest::newRow("2") << QStringList{u"2"_s} << qulonglong(128) * 1024 * 1024;
+    QTest::newRow("3") << QStringList{u"3"_s} << qulonglong(512) * 1024 * 1024;
+    QTest::newRow("0") << QStringList{u"0"_s} << qulonglong(0);
+    QTest::newRow("4") << QStringList{u"4"_s} << qulonglong(0);
+    QTest::newRow("not a number") << QStringList{u"2x"_s} << qulonglong(0);
 }
 
 // The cost is written beside the salt, in the form other readers of the table parse.
 void tst_SealGen::recordsTheCostOfItsLevel()
 {
     QFETCH(QStringList, level);
-    QFETCH(int, cost);
+    QFETCH(qulonglong, memory);
 
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -182,7 +181,7 @@ void tst_SealGen::recordsTheCostOfItsLevel()
     QVERIFY(writeFile(out + u"/sealed_table.cpp"_s, "// stale table\n"));
     const Run sealed =
         run(SEALGEN_PROGRAM, QStringLiteral(FIXTURE_DIR "/good_bom_crlf_quoted.csv"), out, level);
-    if (cost == 0) {
+    if (memory == 0) {
         QCOMPARE(sealed.exitCode, 2);
         QVERIFY2(sealed.errors.contains("error: the cost level is"), sealed.errors.constData());
         QCOMPARE(filesUnder(out), QStringList());
@@ -190,11 +189,9 @@ void tst_SealGen::recordsTheCostOfItsLevel()
     }
     QCOMPARE(sealed.exitCode, 0);
     const QByteArray source = readFile(out + u"/sealed_table.cpp"_s);
-    const records::sealing::Cost expected = records::sealing::costOfLevel(cost);
-    const QByteArray line = QStringLiteral("\nconst sealing::Cost kCost = {.opsLimit = %1, "
-                                           ".memLimitBytes = %2};\n")
-                                .arg(expected.opsLimit)
-                                .arg(expected.memLimitBytes)
+    const QByteArray line = QStringLiteral("\nconst sealing::Cost kCost = {.opsLimit = 3, "
+                                           ".memLimitBytes = %1};\n")
+                                .arg(memory)
                                 .toUtf8();
     QVERIFY2(source.count(line) == 1, source.left(400).constData());
     QVERIFY(source.indexOf(line) > source.indexOf("kSalt[] = {"));
