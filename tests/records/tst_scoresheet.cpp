@@ -338,7 +338,7 @@ void tst_ScoreSheet::readsEveryRoute_data()
         << none;
     QTest::newRow("columns once used")
         << (bom() + QString(sample).replace(u"\r\n"_s, u",,,\r\n"_s).toUtf8()) << sample
-        << QStringList{u"1: skipped the columns without a title, empty in every row: columns 5 to 7"_s}
+        << QStringList{u"1: skipped the columns without a title, empty in every row: columns E to G (5 to 7)"_s}
         << none;
     QStringList lines = sampleLines();
     lines.insert(5, u",,,"_s);
@@ -355,7 +355,9 @@ void tst_ScoreSheet::readsEveryRoute_data()
     QTest::newRow("workbook by another writer") << sampleWorkbook(twenty) << twenty << none << none;
     QTest::newRow("workbook with two sheets")
         << sampleWorkbook(twenty, true) << twenty
-        << QStringList{u"0: read the first of the workbook's 2 worksheets, \"成绩\""_s} << none;
+        << QStringList{u"0: read the sheet \"成绩\", the only visible one whose first row holds the titles "
+                       "身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (first row: \"备注\")"_s}
+        << none;
 
     const QByteArray shared =
         "<si><t>身份证号</t></si><si><r><t>准考</t></r><r><t>证号</t></r></si>"
@@ -376,7 +378,7 @@ void tst_ScoreSheet::readsEveryRoute_data()
                    "<x:v>0</x:v></x:c><x:c r=\"F4\" s=\"3\"/></x:row>",
                shared)
         << hand
-        << QStringList{u"1: skipped the columns without a title, empty in every row: column 6"_s}
+        << QStringList{u"1: skipped the columns without a title, empty in every row: column F (6)"_s}
         << none;
 
     const QByteArray odsText = "<table:table-cell office:value-type=\"string\"><text:p>";
@@ -403,9 +405,12 @@ void tst_ScoreSheet::readsEveryRoute_data()
                "office:value=\"0\"><text:p>0</text:p></table:table-cell></table:table-row>"
                "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
                "table:number-columns-repeated=\"16384\"/></table:table-row>")
-        << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.4\n"
+        << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.40\n"
            "110101199001010023,20240000002,李四五,0\n"_s
-        << QStringList{u"0: read the first of the spreadsheet's 2 sheets, \"名单\""_s} << none;
+        << QStringList{u"0: read the sheet \"名单\", the only visible one whose first row holds the titles "
+                       "身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (empty)"_s}
+        << QStringList{
+               u"2: 成绩 \"87.40\" is not 缺考 or a score from 0 to 100 with at most one decimal place"_s};
 
     // Saved by LibreOffice Calc from libreoffice.csv (身份证号 and 准考证号 imported as text):
     // its own zip and XML, 成绩 as number cells, and the leading space of a 姓名 kept as
@@ -502,7 +507,7 @@ void tst_ScoreSheet::refusesSheet_data()
                .replace(u"\n"_s, u",\n"_s)
                .replace(u"87.4,\n"_s, u"87.4,备注\n"_s)
                .toUtf8()
-        << 2 << fieldColumn(sheet, 1, 3) + 5 << u"column 5 has no title, but holds \"备注\""_s
+        << 2 << fieldColumn(sheet, 1, 3) + 5 << u"column E (5) has no title, but holds \"备注\""_s
         << layout;
     QTest::newRow("titles separated by |")
         << QString(sheet).replace(u',', u'|').toUtf8() << 1 << 1
