@@ -127,12 +127,13 @@ void checkCell(std::size_t k, const Cell &cell, Checked &out)
                      title + " column as 数值 (Number) with the decimal places to show" +
                      kSeeShown);
     if (cell.shown != Shown::Text && cell.shown != Shown::Number) {
-        const char *what = cell.shown == Shown::Date         ? "date"
-                           : cell.shown == Shown::Time       ? "time"
-                           : cell.shown == Shown::Percentage ? "percentage"
-                                                             : "amount of money";
+        const auto [what, format] =
+            cell.shown == Shown::Date         ? std::pair{"date", "a date"}
+            : cell.shown == Shown::Time       ? std::pair{"time", "a time"}
+            : cell.shown == Shown::Percentage ? std::pair{"percentage", "a percentage"}
+                                              : std::pair{"amount", "a currency"};
         return fault("the " + title + " cell shows the " + what + " " + quoted(text) +
-                     ", a number in a " + what + " format: format the " + title +
+                     ", a number in " + format + " format: format the " + title +
                      " column as 常规 (General) or 数值 (Number) and enter the values again" +
                      kSeeShown);
     }

@@ -79,7 +79,6 @@ struct Section
 {
     std::u16string prefix;   // text before the first digit placeholder
     std::u16string suffix;   // and after the last
-    std::u16string currency; // a currency sign in it
     int integerZeros = 0;    // 0 placeholders before the point
     std::u16string decimals; // the placeholders after it: 0, # or ?
     bool point = false;
@@ -103,11 +102,6 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view lowerPrefix)
             return false;
     }
     return true;
-}
-
-bool isCurrencySign(char16_t c)
-{
-    return c == u'$' || c == u'¥' || c == u'￥' || c == u'€' || c == u'£';
 }
 
 Section parse(std::u16string_view code)
@@ -141,10 +135,7 @@ Section parse(std::u16string_view code)
                 code.substr(i + 1, close == std::u16string_view::npos ? 0 : close - i - 1);
             if (inside.starts_with(u'$')) {
                 const std::u16string_view sign = inside.substr(1, inside.find(u'-') - 1);
-                if (!sign.empty()) {
-                    s.currency = sign;
-                    literal(sign);
-                }
+                literal(sign);
             } else if (!inside.empty() &&
                        inside.find_first_not_of(u"hHmMsS") == std::u16string_view::npos) {
                 s.time = s.elapsed = true;
@@ -194,8 +185,6 @@ Section parse(std::u16string_view code)
         } else if (c == u'@') {
             s.general = digitsSeen = true;
         } else {
-            if (isCurrencySign(c))
-                s.currency = std::u16string(1, c);
             literal(code.substr(i, 1));
         }
     }
@@ -347,6 +336,11 @@ std::u16string builtinCode(int id)
     }
 }
 
+bool hasCurrencySign(std::u16string_view text)
+{
+    return text.find_first_of(u"$¥￥€£") != std::u16string_view::npos;
+}
+
 std::u16string generalText(double value)
 {
     char buffer[32];
@@ -383,9 +377,9 @@ void show(double value, std::u16string_view code, bool date1904, sheetcells::Cel
     std::u16string digits = s.general ? generalText(std::fabs(magnitude))
                                       : digitsShown(s, std::fabs(magnitude));
     cell.setText((sign ? u"-" : u"") + s.prefix + digits + s.suffix);
-    cell.shown = !s.currency.empty() ? Shown::Currency
-                 : s.percent         ? Shown::Percentage
-                                     : Shown::Number;
+    cell.shown = hasCurrencySign(s.prefix + s.suffix) ? Shown::Currency
+                 : s.percent                          ? Shown::Percentage
+                                                      : Shown::Number;
 }
 
 } // namespace records::numberformat

@@ -16,6 +16,9 @@ std::u16string builtinCode(int id);
 // The value with Excel's 15 significant digits: 87.4, not 87.39999999999999.
 std::u16string generalText(double value);
 
+// Whether a number's text shows it as an amount of money.
+bool hasCurrencySign(std::u16string_view text);
+
 // Sets the cell's text and shown kind; the serial numbers of dates count from 1900, or from
 // 1904 in a workbook that says so.
 void show(double value, std::u16string_view code, bool date1904, sheetcells::Cell &cell);

@@ -181,9 +181,10 @@ void contentRows(const std::string &xml, std::vector<SheetInfo> &tables, std::si
             } else {
                 text.setIn(cell, !type.empty() && type != "string");
             }
-            cell.shown = number                 ? Shown::Number
+            cell.shown = type == "currency" || (number && numberformat::hasCurrencySign(cell.text))
+                             ? Shown::Currency
+                         : number               ? Shown::Number
                          : type == "percentage" ? Shown::Percentage
-                         : type == "currency"   ? Shown::Currency
                          : type == "date"       ? Shown::Date
                          : type == "time"       ? Shown::Time
                                                 : Shown::Text;

@@ -34,7 +34,7 @@ std::string describe(const SheetInfo &sheet)
 {
     std::string out = "\"" + sheet.name + "\" (";
     if (!sheet.hidden.empty())
-        return out + sheet.hidden + ", not read)";
+        return out + sheet.hidden + ")";
     if (!sheet.firstRow)
         return out + "empty)";
     out += "first row: ";
