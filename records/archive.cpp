@@ -57,8 +57,8 @@ std::optional<std::string> Archive::part(const std::string &name)
                              "that this is the score sheet, or copy the roster alone into a new "
                              "workbook and save that" +
                              sheetreport::kSeeSaving);
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
-        zip_fopen(m_zip, name.c_str(), 0), zip_fclose);
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen(m_zip, name.c_str(), 0),
+                                                                  zip_fclose);
     if (!file)
         damaged("its part " + name + " cannot be opened (" + zip_strerror(m_zip) + ")");
     std::string bytes(stat.size, '\0');
@@ -144,21 +144,19 @@ void parseXml(const std::string &xml, const std::string &part, XmlHandlers &hand
             });
         });
     XML_SetCharacterDataHandler(parser.get(), [](void *p, const XML_Char *s, int length) {
-        callHandler(p, [&](XmlParse &x) {
-            x.handlers.text(std::string_view(s, std::size_t(length)));
-        });
+        callHandler(
+            p, [&](XmlParse &x) { x.handlers.text(std::string_view(s, std::size_t(length))); });
     });
     // Entities declared in the document could make a small part expand without bound; no
     // spreadsheet declares any.
-    XML_SetStartDoctypeDeclHandler(
-        parser.get(), [](void *p, const XML_Char *, const XML_Char *, const XML_Char *,
-                         int hasInternalSubset) {
-            callHandler(p, [&](XmlParse &x) {
-                if (hasInternalSubset)
-                    damaged("its part " + x.part +
-                            " declares entities of its own, which no spreadsheet does");
-            });
+    XML_SetStartDoctypeDeclHandler(parser.get(), [](void *p, const XML_Char *, const XML_Char *,
+                                                    const XML_Char *, int hasInternalSubset) {
+        callHandler(p, [&](XmlParse &x) {
+            if (hasInternalSubset)
+                damaged("its part " + x.part +
+                        " declares entities of its own, which no spreadsheet does");
         });
+    });
     const XML_Status status = XML_Parse(parser.get(), xml.data(), int(xml.size()), XML_TRUE);
     if (parse.refusal)
         std::rethrow_exception(parse.refusal);

@@ -127,11 +127,11 @@ void checkCell(std::size_t k, const Cell &cell, Checked &out)
                      title + " column as 数值 (Number) with the decimal places to show" +
                      kSeeShown);
     if (cell.shown != Shown::Text && cell.shown != Shown::Number) {
-        const auto [what, format] =
-            cell.shown == Shown::Date         ? std::pair{"date", "a date"}
-            : cell.shown == Shown::Time       ? std::pair{"time", "a time"}
-            : cell.shown == Shown::Percentage ? std::pair{"percentage", "a percentage"}
-                                              : std::pair{"amount", "a currency"};
+        const auto [what, format] = cell.shown == Shown::Date   ? std::pair{"date", "a date"}
+                                    : cell.shown == Shown::Time ? std::pair{"time", "a time"}
+                                    : cell.shown == Shown::Percentage
+                                        ? std::pair{"percentage", "a percentage"}
+                                        : std::pair{"amount", "a currency"};
         return fault("the " + title + " cell shows the " + what + " " + quoted(text) +
                      ", a number in " + format + " format: format the " + title +
                      " column as 常规 (General) or 数值 (Number) and enter the values again" +

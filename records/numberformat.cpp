@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace records::numberformat {
@@ -156,8 +157,9 @@ Section parse(std::u16string_view code)
         } else if (c == u'.' && !s.point && !s.date && !s.time) {
             s.point = digitsSeen = true;
         } else if (c == u',') {
-            const bool between = i + 1 < code.size() &&
-                                 (code[i + 1] == u'0' || code[i + 1] == u'#' || code[i + 1] == u'?');
+            const bool between =
+                i + 1 < code.size() &&
+                (code[i + 1] == u'0' || code[i + 1] == u'#' || code[i + 1] == u'?');
             if (digitsSeen && between && !s.point)
                 s.grouping = true;
             else if (digitsSeen && !digitsEnded)
@@ -167,7 +169,8 @@ Section parse(std::u16string_view code)
         } else if (c == u'%') {
             s.percent = true;
             literal(u"%");
-        } else if (lower == u'e' && i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
+        } else if (lower == u'e' && i + 1 < code.size() &&
+                   (code[i + 1] == u'+' || code[i + 1] == u'-')) {
             s.other = true;
             ++i;
         } else if (c == u'/' && digitsSeen && !s.date) {
@@ -179,7 +182,8 @@ Section parse(std::u16string_view code)
         } else if (lower == u'h' || lower == u's') {
             s.time = true;
             s.seconds = s.seconds || lower == u's';
-        } else if (code.substr(i).starts_with(u"AM/PM") || code.substr(i).starts_with(u"上午/下午")) {
+        } else if (code.substr(i).starts_with(u"AM/PM") ||
+                   code.substr(i).starts_with(u"上午/下午")) {
             s.time = true;
             i += 4;
         } else if (c == u'@') {
@@ -234,7 +238,8 @@ std::u16string digitsShown(const Section &s, double value)
     // Optional places show no trailing zero, and ? places a space in its stead.
     for (std::size_t i = fraction.size(); i-- > 0 && fraction[i] == '0' && s.decimals[i] != u'0';)
         fraction[i] = s.decimals[i] == u'?' ? ' ' : '\0';
-    fraction.erase(fraction.find('\0') == std::string::npos ? fraction.size() : fraction.find('\0'));
+    fraction.erase(fraction.find('\0') == std::string::npos ? fraction.size()
+                                                            : fraction.find('\0'));
     std::string text = whole;
     if (s.point)
         text += "." + fraction;
@@ -247,7 +252,8 @@ std::u16string dateText(long days)
     days += 719468;
     const long era = (days >= 0 ? days : days - 146096) / 146097;
     const long dayOfEra = days - era * 146097;
-    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const long mp = (5 * dayOfYear + 2) / 153;
     const long day = dayOfYear - (153 * mp + 2) / 5 + 1;
@@ -291,49 +297,51 @@ std::u16string dateTimeText(const Section &s, double serial, bool date1904)
 
 std::u16string builtinCode(int id)
 {
-    switch (id) {
-    case 0: return u"General";
-    case 1: return u"0";
-    case 2: return u"0.00";
-    case 3: return u"#,##0";
-    case 4: return u"#,##0.00";
-    case 5: return u"¥#,##0;¥-#,##0";
-    case 6: return u"¥#,##0;[Red]¥-#,##0";
-    case 7: return u"¥#,##0.00;¥-#,##0.00";
-    case 8: return u"¥#,##0.00;[Red]¥-#,##0.00";
-    case 9: return u"0%";
-    case 10: return u"0.00%";
-    case 11: return u"0.00E+00";
-    case 12: return u"# ?/?";
-    case 13: return u"# ?\?/??";
-    case 14: return u"yyyy/m/d";
-    case 15: return u"d-mmm-yy";
-    case 16: return u"d-mmm";
-    case 17: return u"mmm-yy";
-    case 18: return u"h:mm AM/PM";
-    case 19: return u"h:mm:ss AM/PM";
-    case 20: return u"h:mm";
-    case 21: return u"h:mm:ss";
-    case 22: return u"yyyy/m/d h:mm";
-    case 27: case 28: case 29: case 30: case 31: case 36:
-    case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
+    static const std::map<int, std::u16string_view> kCodes = {
+        {0, u"General"},
+        {1, u"0"},
+        {2, u"0.00"},
+        {3, u"#,##0"},
+        {4, u"#,##0.00"},
+        {5, u"¥#,##0;¥-#,##0"},
+        {6, u"¥#,##0;[Red]¥-#,##0"},
+        {7, u"¥#,##0.00;¥-#,##0.00"},
+        {8, u"¥#,##0.00;[Red]¥-#,##0.00"},
+        {9, u"0%"},
+        {10, u"0.00%"},
+        {11, u"0.00E+00"},
+        {12, u"# ?/?"},
+        {13, u"# ?\?/??"},
+        {14, u"yyyy/m/d"},
+        {15, u"d-mmm-yy"},
+        {16, u"d-mmm"},
+        {17, u"mmm-yy"},
+        {18, u"h:mm AM/PM"},
+        {19, u"h:mm:ss AM/PM"},
+        {20, u"h:mm"},
+        {21, u"h:mm:ss"},
+        {22, u"yyyy/m/d h:mm"},
+        {37, u"#,##0 ;(#,##0)"},
+        {38, u"#,##0 ;[Red](#,##0)"},
+        {39, u"#,##0.00;(#,##0.00)"},
+        {40, u"#,##0.00;[Red](#,##0.00)"},
+        {41, u"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
+        {42, u"_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)"},
+        {43, u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"},
+        {44, u"_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)"},
+        {45, u"mm:ss"},
+        {46, u"[h]:mm:ss"},
+        {47, u"mm:ss.0"},
+        {48, u"##0.0E+0"},
+        {49, u"@"},
+    };
+    // The Chinese dates and times, 年月日 and 时分秒.
+    if ((id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 58))
         return u"yyyy\"年\"m\"月\"d\"日\"";
-    case 32: case 33: case 34: case 35: return u"h\"时\"mm\"分\"ss\"秒\"";
-    case 37: return u"#,##0 ;(#,##0)";
-    case 38: return u"#,##0 ;[Red](#,##0)";
-    case 39: return u"#,##0.00;(#,##0.00)";
-    case 40: return u"#,##0.00;[Red](#,##0.00)";
-    case 41: return u"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
-    case 42: return u"_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)";
-    case 43: return u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
-    case 44: return u"_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"??_);_(@_)";
-    case 45: return u"mm:ss";
-    case 46: return u"[h]:mm:ss";
-    case 47: return u"mm:ss.0";
-    case 48: return u"##0.0E+0";
-    case 49: return u"@";
-    default: return {};
-    }
+    if (id >= 32 && id <= 35)
+        return u"h\"时\"mm\"分\"ss\"秒\"";
+    const auto code = kCodes.find(id);
+    return code == kCodes.end() ? std::u16string() : std::u16string(code->second);
 }
 
 bool hasCurrencySign(std::u16string_view text)
@@ -374,8 +382,8 @@ void show(double value, std::u16string_view code, bool date1904, sheetcells::Cel
         cell.format = code;
         return;
     }
-    std::u16string digits = s.general ? generalText(std::fabs(magnitude))
-                                      : digitsShown(s, std::fabs(magnitude));
+    std::u16string digits =
+        s.general ? generalText(std::fabs(magnitude)) : digitsShown(s, std::fabs(magnitude));
     cell.setText((sign ? u"-" : u"") + s.prefix + digits + s.suffix);
     cell.shown = hasCurrencySign(s.prefix + s.suffix) ? Shown::Currency
                  : s.percent                          ? Shown::Percentage

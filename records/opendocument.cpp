@@ -115,10 +115,10 @@ void contentRows(const std::string &xml, std::vector<SheetInfo> &tables, std::si
         if (name == "table") {
             if (tableDepth++ > 0)
                 return;
-            tables.push_back({attribute(attributes, "name"),
-                              hiddenStyles.contains(attribute(attributes, "style-name")) ? "hidden"
-                                                                                          : "",
-                              std::nullopt});
+            tables.push_back(
+                {attribute(attributes, "name"),
+                 hiddenStyles.contains(attribute(attributes, "style-name")) ? "hidden" : "",
+                 std::nullopt});
             hiddenColumns.clear();
             columnCursor = 0;
             line = 1;
@@ -194,9 +194,10 @@ void contentRows(const std::string &xml, std::vector<SheetInfo> &tables, std::si
                 for (int k = 0; k < std::min(cellRepeat, kCopiesKept); ++k) {
                     cell.index = column + std::size_t(k);
                     cell.column = int(cell.index) + 1;
-                    cell.hidden = std::any_of(
-                        hiddenColumns.begin(), hiddenColumns.end(),
-                        [&](const auto &r) { return cell.index >= r.first && cell.index <= r.second; });
+                    cell.hidden =
+                        std::any_of(hiddenColumns.begin(), hiddenColumns.end(), [&](const auto &r) {
+                            return cell.index >= r.first && cell.index <= r.second;
+                        });
                     row.fields.push_back(cell);
                 }
             column += std::size_t(cellRepeat);

@@ -70,8 +70,7 @@ Header readHeader(const Record &header, std::vector<SheetWarning> &warnings)
             warnings.push_back({f.line, "the column title " + quoted(f.text) +
                                             " has spaces around it; read as " + toUtf8(title)});
         if (f.hidden)
-            warnings.push_back({f.line, "the " + toUtf8(title) + " column, " +
-                                            columnName(f.index) +
+            warnings.push_back({f.line, "the " + toUtf8(title) + " column, " + columnName(f.index) +
                                             ", is hidden in the sheet, and read all the same: "
                                             "show it and check its values"});
         seen[k] = true;
@@ -172,8 +171,8 @@ public:
         if (!m_header) {
             if (m_pending)
                 readHeader(*m_pending, m_headerWarnings);
-            throw SheetError(1, 0,
-                             "the file is empty: it needs a header row 身份证号,准考证号,姓名,成绩");
+            throw SheetError(
+                1, 0, "the file is empty: it needs a header row 身份证号,准考证号,姓名,成绩");
         }
         std::vector<SheetFault> &faults = m_checked.faults;
         refuseDuplicates(m_rows, faults);
@@ -185,8 +184,9 @@ public:
                               "more than " + std::to_string(m_maxRows) +
                                   " candidates: the table holds no more rows"});
         if (!faults.empty()) {
-            std::stable_sort(faults.begin(), faults.end(),
-                             [](const SheetFault &a, const SheetFault &b) { return a.line < b.line; });
+            std::stable_sort(
+                faults.begin(), faults.end(),
+                [](const SheetFault &a, const SheetFault &b) { return a.line < b.line; });
             throw SheetError(std::move(faults));
         }
         if (m_rows.empty())

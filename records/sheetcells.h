@@ -26,14 +26,14 @@ enum class Shown { Text, Number, Date, Time, Percentage, Currency, OtherFormat }
 
 struct Cell
 {
-    std::u16string text; // as the spreadsheet shows it, up to kCellUnitsKept units
+    std::u16string text;    // as the spreadsheet shows it, up to kCellUnitsKept units
     std::size_t length = 0; // of the whole text, in UTF-16 units
     std::size_t index = 0;  // the column in the table, from 0
     int line = 0;           // where the cell starts, for messages
     int column = 0;
     Shown shown = Shown::Text;
-    std::u16string format; // the number format, where shown is OtherFormat
-    bool hidden = false;   // in a column the sheet hides
+    std::u16string format;    // the number format, where shown is OtherFormat
+    bool hidden = false;      // in a column the sheet hides
     bool textFormula = false; // a CSV cell written ="…", read as its text
 
     void setText(std::u16string_view value)

@@ -18,8 +18,8 @@ std::string listOf(const Ranges &ranges, const std::function<std::string(int)> &
         const auto [first, last] = ranges[i];
         if (i == kRangesShown) {
             out += " and " +
-                   std::to_string(rangeCount(Ranges(ranges.begin() + std::ptrdiff_t(i),
-                                                    ranges.end()))) +
+                   std::to_string(
+                       rangeCount(Ranges(ranges.begin() + std::ptrdiff_t(i), ranges.end()))) +
                    " more";
             break;
         }

@@ -32,7 +32,7 @@ std::string quoted(std::u16string_view text);
 // Runs of consecutive numbers, first and last.
 using Ranges = std::vector<std::pair<int, int>>;
 void addToRanges(Ranges &ranges, int number); // numbers in increasing order
-std::size_t rangeCount(const Ranges &ranges);  // the numbers in them
+std::size_t rangeCount(const Ranges &ranges); // the numbers in them
 
 // "5, 9, 12 to 14": lines of one kind, in one note.
 std::string lineList(const Ranges &lines);

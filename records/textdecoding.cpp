@@ -7,8 +7,8 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 namespace records {
 
@@ -30,8 +30,9 @@ Converted convert(std::string_view in, const char *from, const char *to)
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         if (errno == EINVAL)
             throw SheetError(1, 0, std::string("this system's iconv cannot convert from ") + from);
-        throw SheetError(0, 0, std::string("iconv cannot start converting from ") + from + ": " +
-                                   std::strerror(errno));
+        throw SheetError(0, 0,
+                         std::string("iconv cannot start converting from ") + from + ": " +
+                             std::strerror(errno));
     }
     Converted out;
     char *inPtr = const_cast<char *>(in.data());

@@ -99,12 +99,12 @@ std::size_t chooseSheet(const std::vector<SheetInfo> &sheets, std::vector<SheetW
                              ". Put the four titles into the first row of the roster's sheet, "
                              "and show it if it is hidden (取消隐藏)" +
                              sheetreport::kSeeLayout);
-    throw SheetError(0, 0,
-                     std::to_string(titled.size()) + " sheets of the workbook hold the titles " +
-                         sheetreport::kExactTitles +
-                         " in their first row, and the build cannot tell which is the roster: " +
-                         all + ". Delete the sheets that are not the roster, or hide them" +
-                         sheetreport::kSeeLayout);
+    throw SheetError(
+        0, 0,
+        std::to_string(titled.size()) + " sheets of the workbook hold the titles " +
+            sheetreport::kExactTitles +
+            " in their first row, and the build cannot tell which is the roster: " + all +
+            ". Delete the sheets that are not the roster, or hide them" + sheetreport::kSeeLayout);
 }
 
 void Formulas::add(const std::string &where, bool hasValue)
@@ -449,8 +449,8 @@ void worksheetRows(const std::string &xml, const std::string &part, const Book &
                 } else if (!code) {
                     cell.setText(numberformat::generalText(number));
                     cell.shown = Shown::OtherFormat;
-                    cell.format = fromUtf8("built-in format " +
-                                           std::to_string(book.styles.formatIds[style]));
+                    cell.format =
+                        fromUtf8("built-in format " + std::to_string(book.styles.formatIds[style]));
                 } else {
                     numberformat::show(number, *code, book.date1904, cell);
                 }
@@ -506,11 +506,12 @@ bool isCompoundFile(std::string_view bytes)
 void refuseCompoundFile(std::string_view bytes)
 {
     if (isEncryptedPackage(bytes))
-        throw SheetError(0, 0,
-                         "the workbook is protected by a password (encrypted), and the build "
-                         "cannot read it: remove the password: 文件 → 信息 → 保护工作簿 → 用密码进行"
-                         "加密, delete the password, and save again" +
-                             sheetreport::kSeeSaving);
+        throw SheetError(
+            0, 0,
+            "the workbook is protected by a password (encrypted), and the build "
+            "cannot read it: remove the password: 文件 → 信息 → 保护工作簿 → 用密码进行"
+            "加密, delete the password, and save again" +
+                sheetreport::kSeeSaving);
     throw SheetError(0, 0,
                      "this is an Excel 97-2003 workbook (.xls) or a WPS .et file, which the "
                      "build does not read: save it as \"Excel 工作簿(*.xlsx)\" or as \"CSV "
@@ -577,12 +578,15 @@ void readWorkbook(std::string_view bytes, std::vector<SheetWarning> &notes, cons
     if (sheets.size() > 1)
         for (std::size_t i = 0; i < sheets.size(); ++i) {
             const auto [part, xml] = sheetXml(i);
-            worksheetRows(xml, part, book, [&](Record &&record) {
-                if (cellrules::isEmpty(record))
-                    return true;
-                sheets[i].firstRow = std::move(record);
-                return false;
-            }, ignored);
+            worksheetRows(
+                xml, part, book,
+                [&](Record &&record) {
+                    if (cellrules::isEmpty(record))
+                        return true;
+                    sheets[i].firstRow = std::move(record);
+                    return false;
+                },
+                ignored);
         }
     const std::size_t chosen = workbookformats::chooseSheet(sheets, notes);
     const auto [part, xml] = sheetXml(chosen);

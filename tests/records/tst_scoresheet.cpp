@@ -2,6 +2,7 @@
 // sample sheet and read back to the same table; and on the rows it must refuse because no
 // candidate could ever find them.
 
+#include "records/numberformat.h"
 #include "records/scoresheet.h"
 
 #include <QFile>
@@ -306,8 +307,7 @@ bool namesReadmeSection(const QString &message)
 {
     static const QRegularExpression see(u"; see \"([^\"]+)\" in the README$"_s);
     const QRegularExpressionMatch m = see.match(message);
-    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(m.captured(1)) +
-                                         u"$"_s,
+    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(m.captured(1)) + u"$"_s,
                                      QRegularExpression::MultilineOption);
     return m.hasMatch() && readmeText().contains(heading);
 }
@@ -408,6 +408,8 @@ private slots:
     void limitsCellLength();
     void warnsOnlyAboutOddValues_data();
     void warnsOnlyAboutOddValues();
+    void showsNumbersAsFormatted_data();
+    void showsNumbersAsFormatted();
     void refusesFixtureExactly_data();
     void refusesFixtureExactly();
     void refusesHostileInputEarly_data();
@@ -468,7 +470,8 @@ void tst_ScoreSheet::readsEveryRoute_data()
     QTest::newRow("workbook by another writer") << sampleWorkbook(twenty) << twenty << none << none;
     QTest::newRow("workbook with two sheets")
         << sampleWorkbook(twenty, true) << twenty
-        << QStringList{u"0: read the sheet \"成绩\", the only visible one whose first row holds the titles "
+        << QStringList{u"0: read the sheet \"成绩\", the only visible one whose first row holds "
+                       u"the titles "
                        "身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (first row: \"备注\")"_s}
         << none;
 
@@ -520,7 +523,8 @@ void tst_ScoreSheet::readsEveryRoute_data()
                "table:number-columns-repeated=\"16384\"/></table:table-row>")
         << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.40\n"
            "110101199001010023,20240000002,李四五,0\n"_s
-        << QStringList{u"0: read the sheet \"名单\", the only visible one whose first row holds the titles "
+        << QStringList{u"0: read the sheet \"名单\", the only visible one whose first row holds "
+                       u"the titles "
                        "身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (empty)"_s}
         << QStringList{
                u"2: 成绩 \"87.40\" is not 缺考 or a score from 0 to 100 with at most one decimal place"_s};
@@ -550,14 +554,15 @@ void tst_ScoreSheet::readsEveryRoute_data()
         QTest::newRow(name) << fixture(name) << shown << none << shownWarnings;
     const QString reviewed = fixtureRoster({u"53.5"_s, u"61"_s, u"72.5"_s});
     const QStringList hiddenNote{u"0: read the sheet \"成绩\"; not read: \"复核前\" (hidden)"_s};
-    QTest::newRow("hidden_sheet.xlsx") << fixture("hidden_sheet.xlsx") << reviewed << hiddenNote
-                                       << none;
-    QTest::newRow("hidden_sheet.ods") << fixture("hidden_sheet.ods") << reviewed << hiddenNote
-                                      << none;
+    QTest::newRow("hidden_sheet.xlsx")
+        << fixture("hidden_sheet.xlsx") << reviewed << hiddenNote << none;
+    QTest::newRow("hidden_sheet.ods")
+        << fixture("hidden_sheet.ods") << reviewed << hiddenNote << none;
     QTest::newRow("cover_sheet.xlsx")
         << fixture("cover_sheet.xlsx") << fixtureRoster({u"53.5"_s, u"61"_s})
         << QStringList{u"0: read the sheet \"成绩\", the only visible one whose first row holds "
-                       "the titles 身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (first row: "
+                       "the titles 身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (first "
+                       "row: "
                        "\"2026年教师招聘笔试成绩\")"_s}
         << none;
     QTest::newRow("text_formula.csv")
@@ -571,12 +576,12 @@ void tst_ScoreSheet::readsEveryRoute_data()
     for (int k = 0; k < 4; ++k)
         titlesShared += "<x:c t=\"s\"><x:v>" + QByteArray::number(3'000'000 + k) + "</x:v></x:c>";
     QTest::newRow("three million empty shared texts")
-        << handMadeWorkbook("<x:row r=\"1\">" + titlesShared + "</x:row>" +
-                                inlineRow(2, {u"110101199001010015"_s, u"20240000001"_s,
-                                              u"张三"_s, u"87.4"_s}),
-                            QByteArray("<si/>").repeated(3'000'000) +
-                                "<si><t>身份证号</t></si><si><t>准考证号</t></si>"
-                                "<si><t>姓名</t></si><si><t>成绩</t></si>")
+        << handMadeWorkbook(
+               "<x:row r=\"1\">" + titlesShared + "</x:row>" +
+                   inlineRow(2, {u"110101199001010015"_s, u"20240000001"_s, u"张三"_s, u"87.4"_s}),
+               QByteArray("<si/>").repeated(3'000'000) +
+                   "<si><t>身份证号</t></si><si><t>准考证号</t></si>"
+                   "<si><t>姓名</t></si><si><t>成绩</t></si>")
         << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.4\n"_s << none
         << none;
 }
@@ -900,6 +905,69 @@ void tst_ScoreSheet::warnsOnlyAboutOddValues()
     QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
         QVERIFY2(warnings.front().startsWith(warning), qPrintable(warnings.front()));
+}
+
+void tst_ScoreSheet::showsNumbersAsFormatted_data()
+{
+    using records::sheetcells::Shown;
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("kind");
+
+    const int number = int(Shown::Number);
+    QTest::newRow("one decimal") << 160.0 / 3 << u"0.0"_s << false << u"53.3"_s << number;
+    QTest::newRow("trailing zero kept") << 85.5 << u"0.00"_s << false << u"85.50"_s << number;
+    // In binary 60.15 is 60.1499..., 2.675 is 2.6749...; the spreadsheet rounds the decimal.
+    QTest::newRow("decimal value, not binary") << 60.15 << u"0.0"_s << false << u"60.2"_s << number;
+    QTest::newRow("2.675") << 2.675 << u"0.00"_s << false << u"2.68"_s << number;
+    QTest::newRow("carried into the units") << 99.95 << u"0.0"_s << false << u"100.0"_s << number;
+    QTest::newRow("General") << 87.39999999999999 << u"General"_s << false << u"87.4"_s << number;
+    QTest::newRow("optional places") << 87.5 << u"0.##"_s << false << u"87.5"_s << number;
+    QTest::newRow("padding") << 72.45 << u"0.0_ "_s << false << u"72.5"_s << number;
+    QTest::newRow("grouping") << 1234.5 << u"#,##0.0"_s << false << u"1,234.5"_s << number;
+    QTest::newRow("negative section")
+        << -5.0 << u"0.0;[Red](0.0)"_s << false << u"(5.0)"_s << number;
+    QTest::newRow("zero section") << 0.0 << u"0.0;-0.0;\"缺考\""_s << false << u"缺考"_s << number;
+    QTest::newRow("text after the digits")
+        << 87.5 << u"0.0\"分\""_s << false << u"87.5分"_s << number;
+    QTest::newRow("date") << 46096.0 << u"yyyy/m/d"_s << false << u"2026/3/15"_s
+                          << int(Shown::Date);
+    QTest::newRow("date counted from 1904")
+        << 46096.0 << u"yyyy\"年\"m\"月\"d\"日\""_s << true << u"2030/3/16"_s << int(Shown::Date);
+    QTest::newRow("the 29 February of 1900 that never was")
+        << 60.0 << u"yyyy/m/d"_s << false << u"1900/2/29"_s << int(Shown::Date);
+    QTest::newRow("date and time")
+        << 46096.4 << u"yyyy/m/d h:mm"_s << false << u"2026/3/15 9:36"_s << int(Shown::Date);
+    QTest::newRow("time") << 0.4 << u"h:mm"_s << false << u"9:36"_s << int(Shown::Time);
+    QTest::newRow("minutes and seconds")
+        << 0.4 << u"mm:ss"_s << false << u"9:36:00"_s << int(Shown::Time);
+    QTest::newRow("elapsed hours")
+        << 1.5 << u"[h]:mm:ss"_s << false << u"36:00:00"_s << int(Shown::Time);
+    QTest::newRow("percentage") << 0.874 << u"0.0%"_s << false << u"87.4%"_s
+                                << int(Shown::Percentage);
+    QTest::newRow("currency of a locale")
+        << 87.5 << u"[$¥-804]#,##0.00"_s << false << u"¥87.50"_s << int(Shown::Currency);
+    QTest::newRow("escaped currency sign")
+        << 87.5 << u"\\¥#,##0.00"_s << false << u"¥87.50"_s << int(Shown::Currency);
+    QTest::newRow("scientific") << 87.4 << u"0.00E+00"_s << false << u"87.4"_s
+                                << int(Shown::OtherFormat);
+    QTest::newRow("fraction") << 87.5 << u"# ?/?"_s << false << u"87.5"_s
+                              << int(Shown::OtherFormat);
+}
+
+void tst_ScoreSheet::showsNumbersAsFormatted()
+{
+    QFETCH(double, value);
+    QFETCH(QString, code);
+    QFETCH(bool, date1904);
+    QFETCH(QString, shown);
+    QFETCH(int, kind);
+    records::sheetcells::Cell cell;
+    records::numberformat::show(value, code.toStdU16String(), date1904, cell);
+    QCOMPARE(QString::fromStdU16String(cell.text), shown);
+    QCOMPARE(int(cell.shown), kind);
 }
 
 void tst_ScoreSheet::refusesFixtureExactly_data()
