@@ -419,8 +419,9 @@ void worksheetRows(const std::string &xml, const std::string &part, const Book &
             cell.column = column;
             for (const auto &[first, last] : hiddenColumns)
                 cell.hidden = cell.hidden || (column >= first && column <= last);
+            // A text result may be empty; a number always has digits.
             if (formula)
-                formulas.add(where(), !value.empty() || type == "inlineStr");
+                formulas.add(where(), !value.empty() || type == "str" || type == "inlineStr");
             if (type == "s") {
                 std::size_t index = 0;
                 const auto parsed =

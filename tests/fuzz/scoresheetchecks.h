@@ -23,6 +23,7 @@ struct SheetOutcome
     int line = 0; // of the error, when not read
     int column = 0;
     std::string message;
+    bool cut = false; // the reading stopped at the first row past the limit
 };
 
 inline SheetOutcome readOutcome(SheetReader read, std::string_view bytes, std::size_t maxRows)
@@ -35,6 +36,10 @@ inline SheetOutcome readOutcome(SheetReader read, std::string_view bytes, std::s
         outcome.line = e.line();
         outcome.column = e.column();
         outcome.message = e.what();
+        outcome.cut = std::ranges::any_of(e.faults(), [](const records::SheetFault &f) {
+            return f.message.starts_with("more than ") &&
+                   f.message.ends_with(" candidates: the table holds no more rows");
+        });
     } catch (const std::exception &e) {
         violated(std::string("the reader threw something other than SheetError: ") + e.what());
     } catch (...) {
@@ -269,10 +274,9 @@ inline void checkScoreSheet(std::string_view bytes, SheetReader read = records::
     } else if (full.read) {
         if (limited.read || limited.line != full.sheet.rows[smallLimit].line)
             violated("no error at the first row past the limit" + both);
-    } else if (limited.read ||
-               (limited.line > full.line && !limited.message.starts_with("more than "))) {
+    } else if (limited.read || (limited.line > full.line && !limited.cut)) {
         // Every fault of the rows read is reported; the limit adds one and ends the reading,
-        // which leaves out only what needs the rows after it.
+        // which leaves out only what is found after it.
         violated("the limit moved the error later" + both);
     }
     if (isWorkbookInput(bytes))

@@ -491,10 +491,12 @@ void tst_ScoreSheet::readsEveryRoute_data()
                    "<x:v>110101199001010023</x:v></x:c><x:c r=\"B4\" t=\"inlineStr\"><x:is>"
                    "<x:t>20240000002</x:t></x:is></x:c><x:c r=\"C4\" t=\"inlineStr\"><x:is>"
                    "<x:r><x:t>李</x:t></x:r><x:r><x:t>四五</x:t></x:r></x:is></x:c><x:c r=\"D4\">"
-                   "<x:v>0</x:v></x:c><x:c r=\"F4\" s=\"3\"/></x:row>",
+                   "<x:v>0</x:v></x:c><x:c r=\"E4\" t=\"str\"><x:f>IF(D4&gt;0,\"\",\"\")</x:f>"
+                   "<x:v></x:v></x:c><x:c r=\"F4\" s=\"3\"/></x:row>",
                shared)
         << hand
-        << QStringList{u"1: skipped the columns without a title, empty in every row: column F (6)"_s}
+        << QStringList{
+               u"1: skipped the columns without a title, empty in every row: columns E, F (5, 6)"_s}
         << none;
 
     const QByteArray odsText = "<table:table-cell office:value-type=\"string\"><text:p>";
