@@ -2,6 +2,7 @@
 
 #include "records/limits.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,14 +56,20 @@ private:
     std::vector<SheetFault> m_faults;
 };
 
-// Reads a score sheet: an Excel workbook (.xlsx, its first worksheet), or a CSV file in UTF-8
-// (with or without a byte-order mark), UTF-16 with a byte-order mark, or GB18030, separated by
-// commas, tabs or semicolons, with RFC 4180 quoting and CRLF, LF or CR line ends. The first row
-// that is not empty names the columns 身份证号, 准考证号, 姓名 and 成绩 in any order; it decides
-// the encoding and the separator. Empty rows and untitled empty columns are skipped.
+// Reads a score sheet: a workbook (Excel's .xlsx or LibreOffice's .ods: the roster's sheet, each
+// value as the spreadsheet shows it), or a CSV file in UTF-8 (with or without a byte-order
+// mark), UTF-16 with a byte-order mark, or GB18030, separated by commas, tabs or semicolons, with
+// RFC 4180 quoting and CRLF, LF or CR line ends. The first row that is not empty names the
+// columns 身份证号, 准考证号, 姓名 and 成绩 in any order; it decides the encoding and the
+// separator. Empty rows and untitled empty columns are skipped.
 // Throws SheetError for a file that cannot become a table, or with a row that no candidate
-// could find; values that are merely odd are kept and reported as warnings.
+// could find; values that are merely odd are kept and reported as warnings. Past maxRows
+// candidates the file is read no further.
 ScoreSheet readScoreSheet(std::string_view bytes, std::size_t maxRows = kMaxRows);
+
+// Throws SheetError for a file of this many bytes when no score sheet is that large, so that a
+// caller can refuse it before reading it.
+void refuseLargerThanASheet(std::uintmax_t size);
 
 // ISO 7064 MOD 11-2 check character of the first 17 digits of an 18-character ID-card number.
 char idCheckCharacter(std::u16string_view first17Digits);

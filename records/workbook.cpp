@@ -1,12 +1,13 @@
 #include "records/workbook.h"
 
-#include <expat.h>
-#include <zip.h>
+#include "records/archive.h"
+#include "records/cellrules.h"
+#include "records/numberformat.h"
+#include "records/sheetreport.h"
+#include "records/workbookformats.h"
 
-#include <algorithm>
 #include <charconv>
-#include <exception>
-#include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,140 +15,133 @@
 
 namespace records {
 
+using archive::Archive;
+using archive::attribute;
+using archive::damaged;
+using archive::parseXml;
+using archive::XmlHandlers;
 using sheetcells::Cell;
 using sheetcells::fromUtf8;
 using sheetcells::Record;
+using sheetcells::RecordSink;
+using sheetcells::Shown;
+
+namespace workbookformats {
 
 namespace {
 
-[[noreturn]] void damaged(const std::string &what)
+std::string describe(const SheetInfo &sheet)
 {
-    throw SheetError(0, 0,
-                     "the workbook cannot be read: " + what +
-                         ". Open it in Excel and save it again as \"Excel 工作簿(*.xlsx)\"");
-}
-
-// Far more than any roster; it keeps a damaged or hostile archive from filling the memory.
-constexpr zip_uint64_t kMaxPartBytes = 256u << 20;
-
-class Archive
-{
-public:
-    explicit Archive(std::string_view bytes)
-    {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-        if (source)
-            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-        if (!m_zip) {
-            if (source)
-                zip_source_free(source);
-            const std::string message = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            damaged("it is not a whole zip archive (" + message + ")");
+    std::string out = "\"" + sheet.name + "\" (";
+    if (!sheet.hidden.empty())
+        return out + sheet.hidden + ")";
+    if (!sheet.firstRow)
+        return out + "empty)";
+    out += "first row: ";
+    constexpr std::size_t kCellsShown = 6;
+    std::size_t shown = 0;
+    for (const Cell &cell : sheet.firstRow->fields) {
+        if (cell.text.empty())
+            continue;
+        if (shown++ == kCellsShown) {
+            out += ", …";
+            break;
         }
-        zip_error_fini(&error);
+        out += (shown > 1 ? ", " : "") + sheetreport::quoted(cell.text);
     }
-    ~Archive() { zip_discard(m_zip); }
-    Archive(const Archive &) = delete;
-    Archive &operator=(const Archive &) = delete;
+    return out + ")";
+}
 
-    std::optional<std::string> part(const std::string &name)
-    {
-        zip_stat_t stat;
-        if (zip_stat(m_zip, name.c_str(), 0, &stat) != 0)
-            return std::nullopt;
-        if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxPartBytes)
-            damaged("its part " + name + " is larger than any worksheet of a roster");
-        const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
-            zip_fopen(m_zip, name.c_str(), 0), zip_fclose);
-        if (!file)
-            damaged("its part " + name + " cannot be opened (" + zip_strerror(m_zip) + ")");
-        std::string bytes(stat.size, '\0');
-        const zip_int64_t read = zip_fread(file.get(), bytes.data(), stat.size);
-        if (read < 0 || zip_uint64_t(read) != stat.size)
-            damaged("its part " + name + " is damaged (" + zip_file_strerror(file.get()) + ")");
-        return bytes;
+std::string describeAll(const std::vector<SheetInfo> &sheets, std::size_t except = SIZE_MAX)
+{
+    std::string out;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (i != except)
+            out += (out.empty() ? "" : ", ") + describe(sheets[i]);
+    return out;
+}
+
+} // namespace
+
+std::size_t chooseSheet(const std::vector<SheetInfo> &sheets, std::vector<SheetWarning> &notes)
+{
+    std::vector<std::size_t> visible;
+    std::vector<std::size_t> titled; // visible, with the titles in the first row
+    bool hiddenTitled = false;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const bool titles = sheets[i].firstRow && cellrules::namesAllTitles(*sheets[i].firstRow);
+        if (!sheets[i].hidden.empty()) {
+            hiddenTitled = hiddenTitled || titles;
+            continue;
+        }
+        visible.push_back(i);
+        if (titles)
+            titled.push_back(i);
     }
-
-private:
-    zip_t *m_zip = nullptr;
-};
-
-// Names and attributes by their local names: writers differ in the prefixes they choose.
-struct XmlHandlers
-{
-    std::function<void(std::string_view name, const char **attributes)> start = [](auto, auto) {};
-    std::function<void(std::string_view name)> end = [](auto) {};
-    std::function<void(std::string_view text)> text = [](auto) {};
-};
-
-std::string_view localName(const char *name)
-{
-    const std::string_view s(name);
-    const std::size_t bar = s.rfind('|');
-    return bar == std::string_view::npos ? s : s.substr(bar + 1);
-}
-
-std::string attribute(const char **attributes, std::string_view name)
-{
-    for (const char **a = attributes; *a; a += 2)
-        if (localName(a[0]) == name)
-            return a[1];
-    return {};
-}
-
-// A handler's refusal must not unwind through expat: it is C, and an exception that skips its
-// frames leaves memory of the parse unfreed (Debian 12's security update of expat does). The
-// handler stops the parser instead, and the refusal is thrown once XML_Parse has returned.
-struct XmlParse
-{
-    XML_Parser parser;
-    XmlHandlers &handlers;
-    std::exception_ptr refusal;
-};
-
-template <typename Call> void callHandler(void *data, const Call &call)
-{
-    auto *parse = static_cast<XmlParse *>(data);
-    if (parse->refusal)
-        return;
-    try {
-        call(parse->handlers);
-    } catch (...) {
-        parse->refusal = std::current_exception();
-        XML_StopParser(parse->parser, XML_FALSE);
+    const std::string all = describeAll(sheets);
+    if (visible.size() == 1 && (titled.size() == 1 || !hiddenTitled)) {
+        if (sheets.size() > 1)
+            notes.push_back({0, "read the sheet \"" + sheets[visible[0]].name +
+                                    "\"; not read: " + describeAll(sheets, visible[0])});
+        return visible[0];
     }
+    if (titled.size() == 1) {
+        notes.push_back({0, "read the sheet \"" + sheets[titled[0]].name +
+                                "\", the only visible one whose first row holds the titles " +
+                                sheetreport::kExactTitles +
+                                "; not read: " + describeAll(sheets, titled[0])});
+        return titled[0];
+    }
+    if (titled.empty())
+        throw SheetError(0, 0,
+                         "no visible sheet of the workbook holds the titles " +
+                             sheetreport::kExactTitles + " in its first row: " + all +
+                             ". Put the four titles into the first row of the roster's sheet, "
+                             "and show it if it is hidden (取消隐藏)" +
+                             sheetreport::kSeeLayout);
+    throw SheetError(
+        0, 0,
+        std::to_string(titled.size()) + " sheets of the workbook hold the titles " +
+            sheetreport::kExactTitles +
+            " in their first row, and the build cannot tell which is the roster: " + all +
+            ". Delete the sheets that are not the roster, or hide them" + sheetreport::kSeeLayout);
 }
 
-void parseXml(const std::string &xml, const std::string &part, XmlHandlers &handlers)
+void Formulas::add(const std::string &where, bool hasValue)
 {
-    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
-        XML_ParserCreateNS(nullptr, '|'), XML_ParserFree);
-    if (!parser)
-        throw std::bad_alloc();
-    XmlParse parse{parser.get(), handlers, nullptr};
-    XML_SetUserData(parser.get(), &parse);
-    XML_SetElementHandler(
-        parser.get(),
-        [](void *p, const XML_Char *name, const XML_Char **attributes) {
-            callHandler(p, [&](XmlHandlers &h) { h.start(localName(name), attributes); });
-        },
-        [](void *p, const XML_Char *name) {
-            callHandler(p, [&](XmlHandlers &h) { h.end(localName(name)); });
-        });
-    XML_SetCharacterDataHandler(parser.get(), [](void *p, const XML_Char *s, int length) {
-        callHandler(p, [&](XmlHandlers &h) { h.text(std::string_view(s, std::size_t(length))); });
-    });
-    const XML_Status status = XML_Parse(parser.get(), xml.data(), int(xml.size()), XML_TRUE);
-    if (parse.refusal)
-        std::rethrow_exception(parse.refusal);
-    if (status != XML_STATUS_OK)
-        damaged("its part " + part + " is not well-formed XML (line " +
-                std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
-                XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
+    if (count++ == 0)
+        first = where;
+    if (!hasValue && withoutValue++ == 0)
+        firstWithoutValue = where;
 }
+
+void refuseUncalculated(const Formulas &formulas, bool recalculatedOnOpening)
+{
+    const std::string resave =
+        ": open it in Excel or LibreOffice and save it again, which calculates them and saves "
+        "their values" +
+        sheetreport::kSeeShown;
+    if (formulas.withoutValue > 0)
+        throw SheetError(0, 0,
+                         "the workbook was saved without the values of its formulas (" +
+                             std::to_string(formulas.withoutValue) + " cells, the first " +
+                             formulas.firstWithoutValue +
+                             "), as programs that write workbooks save them" + resave);
+    if (recalculatedOnOpening && formulas.count > 0)
+        throw SheetError(0, 0,
+                         "the workbook asks to be calculated again when it is opened, as "
+                         "programs that write workbooks do, so the values saved with its "
+                         "formulas (" +
+                             std::to_string(formulas.count) + " cells, the first " +
+                             formulas.first + ") may never have been calculated" + resave);
+}
+
+} // namespace workbookformats
+
+namespace {
+
+using workbookformats::Formulas;
+using workbookformats::SheetInfo;
 
 // Excel writes a character XML cannot hold, such as a carriage return, as _x000D_.
 std::u16string unescaped(const std::string &utf8)
@@ -217,9 +211,30 @@ std::string resolve(const std::string &from, const std::string &target)
     return folder + rest;
 }
 
-std::vector<std::u16string> sharedStrings(Archive &archive, const std::string &part)
+// The workbook's texts, kept end to end: a part of empty texts costs a few bytes each.
+class SharedStrings
 {
-    std::vector<std::u16string> strings;
+public:
+    void add(std::u16string_view text)
+    {
+        m_texts += text;
+        m_ends.push_back(std::uint32_t(m_texts.size()));
+    }
+    std::size_t size() const { return m_ends.size(); }
+    std::u16string_view operator[](std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
+        return std::u16string_view(m_texts).substr(start, m_ends[i] - start);
+    }
+
+private:
+    std::u16string m_texts;
+    std::vector<std::uint32_t> m_ends;
+};
+
+SharedStrings sharedStrings(Archive &archive, const std::string &part)
+{
+    SharedStrings strings;
     const std::optional<std::string> xml = archive.part(part);
     if (!xml)
         return strings;
@@ -237,7 +252,7 @@ std::vector<std::u16string> sharedStrings(Archive &archive, const std::string &p
     };
     handlers.end = [&](std::string_view name) {
         if (name == "si")
-            strings.push_back(unescaped(current));
+            strings.add(current.empty() ? std::u16string() : unescaped(current));
         else if (name == "rPh")
             --phonetic;
         else if (name == "t")
@@ -251,6 +266,50 @@ std::vector<std::u16string> sharedStrings(Archive &archive, const std::string &p
     return strings;
 }
 
+// The number format of each cell style, as its format code.
+struct Styles
+{
+    std::vector<int> formatIds; // by style index
+    std::map<int, std::u16string> codes;
+
+    // Nothing for a built-in format of another locale.
+    std::optional<std::u16string> codeOf(std::size_t style) const
+    {
+        const int id = style < formatIds.size() ? formatIds[style] : 0;
+        if (const auto custom = codes.find(id); custom != codes.end())
+            return custom->second;
+        std::u16string code = numberformat::builtinCode(id);
+        return code.empty() ? std::nullopt : std::optional(code);
+    }
+};
+
+Styles styles(Archive &archive, const std::string &part)
+{
+    Styles out;
+    const std::optional<std::string> xml = archive.part(part);
+    if (!xml)
+        return out;
+    bool inCellFormats = false;
+    XmlHandlers handlers;
+    handlers.start = [&](std::string_view name, const char **attributes) {
+        const std::string id = attribute(attributes, "numFmtId");
+        int number = 0;
+        std::from_chars(id.data(), id.data() + id.size(), number);
+        if (name == "numFmt")
+            out.codes[number] = fromUtf8(attribute(attributes, "formatCode"));
+        else if (name == "cellXfs")
+            inCellFormats = true;
+        else if (name == "xf" && inCellFormats)
+            out.formatIds.push_back(number);
+    };
+    handlers.end = [&](std::string_view name) {
+        if (name == "cellXfs")
+            inCellFormats = false;
+    };
+    parseXml(*xml, part, handlers);
+    return out;
+}
+
 // "C5" -> column 3; 0 when the reference has no letters.
 int columnOf(const std::string &reference)
 {
@@ -259,61 +318,81 @@ int columnOf(const std::string &reference)
         if (c < 'A' || c > 'Z')
             break;
         column = column * 26 + (c - 'A' + 1);
-        if (column > 16384)
+        if (column > int(sheetcells::kMaxColumns))
             return -1;
     }
     return column;
 }
 
-// A number as Excel calculates with it: 15 significant digits, so that 87.4 stays 87.4 even
-// when a formula made it 87.39999999999999.
-std::u16string numberText(const std::string &value)
+struct Book
 {
-    double number = 0;
-    const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size())
-        return fromUtf8(value);
-    char buffer[32];
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
-    return fromUtf8(std::string_view(buffer, std::size_t(written.ptr - buffer)));
-}
+    SharedStrings strings;
+    Styles styles;
+    bool date1904 = false;
+};
 
-std::vector<Record> worksheetRows(const std::string &xml, const std::string &part,
-                                  const std::vector<std::u16string> &strings)
+// The rows of a worksheet, each handed to sink at its end.
+void worksheetRows(const std::string &xml, const std::string &part, const Book &book,
+                   const RecordSink &sink, Formulas &formulas)
 {
-    std::vector<Record> rows;
+    std::vector<std::pair<int, int>> hiddenColumns;
+    Record row;
+    bool inRow = false;
+    int lastLine = 0;
     std::string type;
+    std::size_t style = 0;
     std::string value;
     std::string inlineText;
     int column = 0;
+    bool formula = false;
     bool inValue = false;
     bool inInline = false;
     bool inText = false;
     int phonetic = 0;
     XmlHandlers handlers;
+    const auto where = [&] {
+        return sheetreport::columnLetters(std::size_t(column - 1)) + std::to_string(row.line);
+    };
     handlers.start = [&](std::string_view name, const char **attributes) {
-        if (name == "row") {
+        if (name == "col") {
+            if (archive::isTrue(attribute(attributes, "hidden"))) {
+                const std::string min = attribute(attributes, "min");
+                const std::string max = attribute(attributes, "max");
+                int first = 0;
+                int last = 0;
+                std::from_chars(min.data(), min.data() + min.size(), first);
+                std::from_chars(max.data(), max.data() + max.size(), last);
+                hiddenColumns.emplace_back(first, last);
+            }
+        } else if (name == "row") {
             const std::string r = attribute(attributes, "r");
-            int number = rows.empty() ? 1 : rows.back().line + 1;
+            int number = lastLine + 1;
             if (!r.empty() &&
                 std::from_chars(r.data(), r.data() + r.size(), number).ec != std::errc())
                 number = 0;
-            if (number < 1 || number > 1048576 || (!rows.empty() && number <= rows.back().line))
+            if (number < 1 || number > sheetcells::kMaxSheetRows || number <= lastLine)
                 damaged("its worksheet " + part + " has rows out of order");
-            rows.push_back({{}, number, true});
+            row = {{}, number, true};
+            lastLine = number;
+            inRow = true;
             column = 0;
         } else if (name == "c") {
-            if (rows.empty())
+            if (!inRow)
                 damaged("its worksheet " + part + " has a cell outside a row");
             const int named = columnOf(attribute(attributes, "r"));
             const int previous = column;
             column = named == 0 ? column + 1 : named;
-            if (column < 1 || column <= previous)
+            if (column < 1 || column <= previous || column > int(sheetcells::kMaxColumns))
                 damaged("its worksheet " + part + " has cells out of order");
             type = attribute(attributes, "t");
+            const std::string s = attribute(attributes, "s");
+            style = 0;
+            std::from_chars(s.data(), s.data() + s.size(), style);
             value.clear();
             inlineText.clear();
+            formula = false;
+        } else if (name == "f") {
+            formula = true;
         } else if (name == "v") {
             inValue = true;
         } else if (name == "is") {
@@ -334,30 +413,54 @@ std::vector<Record> worksheetRows(const std::string &xml, const std::string &par
         } else if (name == "t") {
             inText = false;
         } else if (name == "c") {
-            Record &row = rows.back();
             Cell cell;
             cell.index = std::size_t(column - 1);
             cell.line = row.line;
             cell.column = column;
+            for (const auto &[first, last] : hiddenColumns)
+                cell.hidden = cell.hidden || (column >= first && column <= last);
+            // A text result may be empty; a number always has digits.
+            if (formula)
+                formulas.add(where(), !value.empty() || type == "str" || type == "inlineStr");
             if (type == "s") {
                 std::size_t index = 0;
                 const auto parsed =
                     std::from_chars(value.data(), value.data() + value.size(), index);
-                if (parsed.ec != std::errc() || index >= strings.size())
+                if (parsed.ec != std::errc() || index >= book.strings.size())
                     damaged("a cell on row " + std::to_string(row.line) +
                             " refers to a shared text that is not there");
-                cell.text = strings[index];
+                cell.setText(book.strings[index]);
             } else if (type == "inlineStr") {
-                cell.text = unescaped(inlineText);
-            } else if (type == "str" || type == "e" || type == "d") {
-                cell.text = unescaped(value);
+                cell.setText(unescaped(inlineText));
+            } else if (type == "str" || type == "e") {
+                cell.setText(unescaped(value));
+            } else if (type == "d") {
+                cell.setText(unescaped(value));
+                cell.shown = Shown::Date;
             } else if (type == "b") {
-                cell.text = value == "1" ? u"TRUE" : u"FALSE";
+                cell.setText(value == "1" ? u"TRUE" : u"FALSE");
             } else if (!value.empty()) {
-                cell.text = numberText(value);
-                cell.number = true;
+                double number = 0;
+                const auto parsed =
+                    std::from_chars(value.data(), value.data() + value.size(), number);
+                const std::optional<std::u16string> code = book.styles.codeOf(style);
+                if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) {
+                    cell.setText(fromUtf8(value));
+                    cell.shown = Shown::Number;
+                } else if (!code) {
+                    cell.setText(numberformat::generalText(number));
+                    cell.shown = Shown::OtherFormat;
+                    cell.format =
+                        fromUtf8("built-in format " + std::to_string(book.styles.formatIds[style]));
+                } else {
+                    numberformat::show(number, *code, book.date1904, cell);
+                }
             }
             row.fields.push_back(std::move(cell));
+        } else if (name == "row") {
+            inRow = false;
+            if (!sink(std::move(row)))
+                handlers.stop = true;
         }
     };
     handlers.text = [&](std::string_view text) {
@@ -367,138 +470,27 @@ std::vector<Record> worksheetRows(const std::string &xml, const std::string &par
             inlineText += text;
     };
     parseXml(xml, part, handlers);
-    return rows;
 }
 
-// LibreOffice's own format (.ods): its first table, in content.xml.
+// Whether the "EncryptedPackage" stream of a password-protected workbook is in a compound
+// file's directory, whose entries of 128 bytes start the UTF-16 name, then its length in bytes.
+bool isEncryptedPackage(std::string_view bytes)
+{
+    static constexpr std::u16string_view kName = u"EncryptedPackage";
+    for (std::size_t at = 512; at + 128 <= bytes.size(); at += 128) {
+        const std::string_view entry = bytes.substr(at, 128);
+        if (std::uint8_t(entry[64]) != 2 * (kName.size() + 1) || entry[65] != 0)
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < kName.size(); ++i)
+            same = entry[2 * i] == char(kName[i]) && entry[2 * i + 1] == 0;
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 const std::string kOdsType = "application/vnd.oasis.opendocument.spreadsheet";
-
-int repeatOf(const char **attributes, std::string_view name)
-{
-    const std::string value = attribute(attributes, name);
-    int count = 1;
-    if (!value.empty() &&
-        (std::from_chars(value.data(), value.data() + value.size(), count).ec != std::errc() ||
-         count < 1))
-        damaged("its content.xml repeats a row or cell " + value + " times");
-    return count;
-}
-
-std::vector<Record> openDocumentRows(Archive &archive, std::vector<SheetWarning> &notes)
-{
-    const std::optional<std::string> xml = archive.part("content.xml");
-    if (!xml)
-        damaged("it has no content.xml");
-    std::vector<Record> rows;
-    std::vector<std::string> tables;
-    int tableDepth = 0; // within the first table
-    int line = 1;
-    int rowRepeat = 1;
-    Record row;
-    std::size_t column = 0;
-    int cellRepeat = 1;
-    std::string type;
-    std::string value;
-    std::string text;
-    bool inCell = false;
-    int paragraphs = 0;
-    int inParagraph = 0;
-    int annotation = 0;
-    // Repeats beyond two are copies of a row or cell already seen: they change no outcome, so
-    // a sheet that repeats its empty rows to the millionth keeps nothing of them.
-    constexpr int kCopiesKept = 2;
-    XmlHandlers handlers;
-    handlers.start = [&](std::string_view name, const char **attributes) {
-        if (name == "table") {
-            if (tableDepth > 0)
-                ++tableDepth;
-            else if (tables.empty())
-                tableDepth = 1;
-            if (tableDepth <= 1)
-                tables.push_back(attribute(attributes, "name"));
-            return;
-        }
-        if (tableDepth != 1 && !inCell)
-            return;
-        if (name == "table-row") {
-            rowRepeat = repeatOf(attributes, "number-rows-repeated");
-            row = {{}, line, true};
-            column = 0;
-        } else if (name == "table-cell" || name == "covered-table-cell") {
-            cellRepeat = repeatOf(attributes, "number-columns-repeated");
-            type = attribute(attributes, "value-type");
-            value = attribute(attributes, "value");
-            text.clear();
-            inCell = true;
-            paragraphs = 0;
-        } else if (name == "annotation") {
-            ++annotation;
-        } else if (annotation > 0) {
-            return;
-        } else if (name == "p") {
-            if (paragraphs++ > 0)
-                text += '\n';
-            ++inParagraph;
-        } else if (name == "s") {
-            text.append(std::size_t(std::min(repeatOf(attributes, "c"), 1 << 16)), ' ');
-        } else if (name == "tab") {
-            text += '\t';
-        } else if (name == "line-break") {
-            text += '\n';
-        }
-    };
-    handlers.end = [&](std::string_view name) {
-        if (name == "table" && tableDepth > 0) {
-            --tableDepth;
-        } else if (tableDepth != 1 && !inCell) {
-        } else if (name == "annotation") {
-            --annotation;
-        } else if (name == "p" && annotation == 0) {
-            --inParagraph;
-        } else if (name == "table-cell" || name == "covered-table-cell") {
-            inCell = false;
-            Cell cell;
-            cell.line = row.line;
-            if (type == "float" || type == "percentage" || type == "currency") {
-                cell.text = numberText(value);
-                cell.number = true;
-            } else {
-                cell.text = fromUtf8(text);
-            }
-            if (!cell.text.empty())
-                for (int k = 0; k < std::min(cellRepeat, kCopiesKept); ++k) {
-                    cell.index = column + std::size_t(k);
-                    cell.column = int(cell.index) + 1;
-                    row.fields.push_back(cell);
-                }
-            column += std::size_t(cellRepeat);
-            if (column > 16384)
-                damaged("its first table is wider than a sheet can be");
-        } else if (name == "table-row") {
-            if (!row.fields.empty())
-                for (int k = 0; k < std::min(rowRepeat, kCopiesKept); ++k) {
-                    rows.push_back(row);
-                    rows.back().line = line + k;
-                    for (Cell &cell : rows.back().fields)
-                        cell.line = line + k;
-                }
-            line += rowRepeat;
-            if (line > 1048577)
-                damaged("its first table is longer than a sheet can be");
-        }
-    };
-    handlers.text = [&](std::string_view chars) {
-        if (inCell && inParagraph > 0 && annotation == 0)
-            text += chars;
-    };
-    parseXml(*xml, "content.xml", handlers);
-    if (tables.empty())
-        damaged("it holds no table");
-    if (tables.size() > 1)
-        notes.push_back({0, "read the first of the spreadsheet's " + std::to_string(tables.size()) +
-                                " sheets, \"" + tables.front() + "\""});
-    return rows;
-}
 
 } // namespace
 
@@ -507,7 +499,28 @@ bool isWorkbook(std::string_view bytes)
     return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
 }
 
-std::vector<Record> readWorkbook(std::string_view bytes, std::vector<SheetWarning> &notes)
+bool isCompoundFile(std::string_view bytes)
+{
+    return bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+void refuseCompoundFile(std::string_view bytes)
+{
+    if (isEncryptedPackage(bytes))
+        throw SheetError(
+            0, 0,
+            "the workbook is protected by a password (encrypted), and the build "
+            "cannot read it: remove the password: 文件 → 信息 → 保护工作簿 → 用密码进行"
+            "加密, delete the password, and save again" +
+                sheetreport::kSeeSaving);
+    throw SheetError(0, 0,
+                     "this is an Excel 97-2003 workbook (.xls) or a WPS .et file, which the "
+                     "build does not read: save it as \"Excel 工作簿(*.xlsx)\" or as \"CSV "
+                     "UTF-8 (逗号分隔)(*.csv)\"" +
+                         sheetreport::kSeeSaving);
+}
+
+void readWorkbook(std::string_view bytes, std::vector<SheetWarning> &notes, const RecordSink &sink)
 {
     Archive archive(bytes);
     const std::string document =
@@ -516,15 +529,29 @@ std::vector<Record> readWorkbook(std::string_view bytes, std::vector<SheetWarnin
     const std::optional<std::string> workbookXml = archive.part(workbook);
     if (!workbookXml) {
         if (archive.part("mimetype").value_or("") == kOdsType)
-            return openDocumentRows(archive, notes);
+            return workbookformats::readOpenDocument(archive, notes, sink);
         damaged("it is a zip archive, but holds no workbook");
     }
 
-    std::vector<std::pair<std::string, std::string>> sheets; // name, relationship id
+    std::vector<SheetInfo> sheets;
+    std::vector<std::string> ids;
+    bool recalculatedOnOpening = false;
+    Book book;
     XmlHandlers handlers;
     handlers.start = [&](std::string_view name, const char **attributes) {
-        if (name == "sheet")
-            sheets.emplace_back(attribute(attributes, "name"), attribute(attributes, "id"));
+        if (name == "sheet") {
+            const std::string state = attribute(attributes, "state");
+            sheets.push_back({attribute(attributes, "name"),
+                              state == "hidden"       ? "hidden"
+                              : state == "veryHidden" ? "very hidden"
+                                                      : "",
+                              std::nullopt});
+            ids.push_back(attribute(attributes, "id"));
+        } else if (name == "calcPr") {
+            recalculatedOnOpening = archive::isTrue(attribute(attributes, "fullCalcOnLoad"));
+        } else if (name == "workbookPr") {
+            book.date1904 = archive::isTrue(attribute(attributes, "date1904"));
+        }
     };
     parseXml(*workbookXml, workbook, handlers);
     if (sheets.empty())
@@ -533,22 +560,45 @@ std::vector<Record> readWorkbook(std::string_view bytes, std::vector<SheetWarnin
     const std::string rels =
         resolve(workbook, "_rels/" + workbook.substr(workbook.rfind('/') + 1) + ".rels");
     Relationships links = relationships(archive, rels);
-    const auto target = links.byId.find(sheets.front().second);
-    if (target == links.byId.end())
-        damaged("its first worksheet is not in the archive");
-    const std::string sheet = resolve(workbook, target->second);
-    const std::optional<std::string> sheetXml = archive.part(sheet);
-    if (!sheetXml)
-        damaged("its first worksheet " + sheet + " is not in the archive");
-    const auto stringsTarget = links.byType.find("sharedStrings");
-    const std::vector<std::u16string> strings =
-        stringsTarget == links.byType.end()
-            ? std::vector<std::u16string>{}
-            : sharedStrings(archive, resolve(workbook, stringsTarget->second));
+    if (const auto target = links.byType.find("sharedStrings"); target != links.byType.end())
+        book.strings = sharedStrings(archive, resolve(workbook, target->second));
+    if (const auto target = links.byType.find("styles"); target != links.byType.end())
+        book.styles = styles(archive, resolve(workbook, target->second));
+
+    const auto sheetXml = [&](std::size_t i) {
+        const auto target = links.byId.find(ids[i]);
+        if (target == links.byId.end())
+            damaged("its sheet \"" + sheets[i].name + "\" is not in the archive");
+        const std::string part = resolve(workbook, target->second);
+        std::optional<std::string> xml = archive.part(part);
+        if (!xml)
+            damaged("its sheet \"" + sheets[i].name + "\" (" + part + ") is not in the archive");
+        return std::pair{part, std::move(*xml)};
+    };
+    Formulas ignored;
     if (sheets.size() > 1)
-        notes.push_back({0, "read the first of the workbook's " + std::to_string(sheets.size()) +
-                                " worksheets, \"" + sheets.front().first + "\""});
-    return worksheetRows(*sheetXml, sheet, strings);
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const auto [part, xml] = sheetXml(i);
+            worksheetRows(
+                xml, part, book,
+                [&](Record &&record) {
+                    if (cellrules::isEmpty(record))
+                        return true;
+                    sheets[i].firstRow = std::move(record);
+                    return false;
+                },
+                ignored);
+        }
+    const std::size_t chosen = workbookformats::chooseSheet(sheets, notes);
+    const auto [part, xml] = sheetXml(chosen);
+    Formulas formulas;
+    try {
+        worksheetRows(xml, part, book, sink, formulas);
+    } catch (const SheetError &) {
+        workbookformats::refuseUncalculated(formulas, recalculatedOnOpening);
+        throw;
+    }
+    workbookformats::refuseUncalculated(formulas, recalculatedOnOpening);
 }
 
 } // namespace records

@@ -23,6 +23,7 @@ struct SheetOutcome
     int line = 0; // of the error, when not read
     int column = 0;
     std::string message;
+    bool cut = false; // the reading stopped at the first row past the limit
 };
 
 inline SheetOutcome readOutcome(SheetReader read, std::string_view bytes, std::size_t maxRows)
@@ -35,6 +36,10 @@ inline SheetOutcome readOutcome(SheetReader read, std::string_view bytes, std::s
         outcome.line = e.line();
         outcome.column = e.column();
         outcome.message = e.what();
+        outcome.cut = std::ranges::any_of(e.faults(), [](const records::SheetFault &f) {
+            return f.message.starts_with("more than ") &&
+                   f.message.ends_with(" candidates: the table holds no more rows");
+        });
     } catch (const std::exception &e) {
         violated(std::string("the reader threw something other than SheetError: ") + e.what());
     } catch (...) {
@@ -90,7 +95,13 @@ inline SheetLayout layoutOf(std::string_view bytes, char separator)
     bool recordStarts = true;
     bool filled = false;
     bool fieldStarts = true;
+    std::string field; // its text, quotes undone; ="" is Excel's way of writing nothing
+    auto endField = [&] {
+        filled = filled || (!field.empty() && field != "=\"\"");
+        field.clear();
+    };
     auto endRecord = [&] {
+        endField();
         if (filled)
             layout.filledLines.push_back(layout.recordLines.back());
         filled = false;
@@ -111,22 +122,23 @@ inline SheetLayout layoutOf(std::string_view bytes, char separator)
         }
         if (quoted) {
             if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
-                filled = true;
+                field += '"';
                 ++i;
             } else if (c == '"') {
                 quoted = false;
             } else {
-                filled = true;
+                field += c;
             }
         } else if (lineEnd) {
             endRecord();
         } else if (c == separator) {
+            endField();
             fieldStarts = true;
         } else if (c == '"' && fieldStarts) {
             quoted = true;
             fieldStarts = false;
         } else {
-            filled = true;
+            field += c;
             fieldStarts = false;
         }
     }
@@ -262,8 +274,9 @@ inline void checkScoreSheet(std::string_view bytes, SheetReader read = records::
     } else if (full.read) {
         if (limited.read || limited.line != full.sheet.rows[smallLimit].line)
             violated("no error at the first row past the limit" + both);
-    } else if (limited.read || limited.line > full.line) {
-        // Every fault is reported; the limit only adds one.
+    } else if (limited.read || (limited.line > full.line && !limited.cut)) {
+        // Every fault of the rows read is reported; the limit adds one and ends the reading,
+        // which leaves out only what is found after it.
         violated("the limit moved the error later" + both);
     }
     if (isWorkbookInput(bytes))

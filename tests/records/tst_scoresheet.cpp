@@ -2,6 +2,7 @@
 // sample sheet and read back to the same table; and on the rows it must refuse because no
 // candidate could ever find them.
 
+#include "records/numberformat.h"
 #include "records/scoresheet.h"
 
 #include <QFile>
@@ -281,6 +282,114 @@ QString readmeText()
     return QString::fromUtf8(readAll(QStringLiteral(README_PATH)));
 }
 
+QByteArray fixture(const char *name)
+{
+    return readAll(QStringLiteral(FIXTURE_DIR "/") + QLatin1StringView(name));
+}
+
+// The candidates of the workbooks that fixtures/make_workbooks.py makes, with these scores.
+QString fixtureRoster(const QStringList &scores)
+{
+    static const QStringList names = {u"林晓"_s,   u"周明远"_s, u"陈一帆"_s,
+                                      u"吴思齐"_s, u"郑可欣"_s, u"王子墨"_s};
+    QString out = u"身份证号,准考证号,姓名,成绩\n"_s;
+    for (qsizetype n = 0; n < scores.size(); ++n) {
+        const QString first17 = u"33010219950601"_s + QString::number(100 + n);
+        out += first17 + QLatin1Char(records::idCheckCharacter(first17.toStdU16String())) +
+               u",2026"_s + QStringLiteral("%1").arg(n + 1, 7, 10, QChar(u'0')) + u',' +
+               names[n % names.size()] + u',' + scores[n] + u'\n';
+    }
+    return out;
+}
+
+// The README section that a message ends by naming, if it names one that is there.
+bool namesReadmeSection(const QString &message)
+{
+    static const QRegularExpression see(u"; see \"([^\"]+)\" in the README$"_s);
+    const QRegularExpressionMatch m = see.match(message);
+    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(m.captured(1)) + u"$"_s,
+                                     QRegularExpression::MultilineOption);
+    return m.hasMatch() && readmeText().contains(heading);
+}
+
+QByteArray titleRow()
+{
+    return inlineRow(1, {u"身份证号"_s, u"准考证号"_s, u"姓名"_s, u"成绩"_s});
+}
+
+// Files far past what a roster takes, each made so that a reader that follows it expands it
+// by orders of magnitude; and what the refusal must name.
+struct Hostile
+{
+    const char *name;
+    QByteArray (*make)();
+    const char16_t *says;
+};
+
+const Hostile kHostile[] = {
+    {"one 1 MiB shared text in 2,000 cells",
+     [] {
+         QByteArray rows = titleRow();
+         for (int r = 2; r <= 2001; ++r)
+             rows += "<x:row r=\"" + QByteArray::number(r) + "\">" +
+                     QByteArray("<x:c t=\"s\"><x:v>0</x:v></x:c>").repeated(4) + "</x:row>";
+         return handMadeWorkbook(rows, "<si><t>" + QByteArray(1 << 20, '8') + "</t></si>");
+     },
+     u"the 姓名 cell is 1048576 characters long"},
+    {"a name of 40,000 runs of 65,536 spaces",
+     [] {
+         return handMadeSpreadsheet(
+             "<table:table-row><table:table-cell><text:p>身份证号</text:p></table:table-cell>"
+             "<table:table-cell><text:p>准考证号</text:p></table:table-cell><table:table-cell>"
+             "<text:p>姓名</text:p></table:table-cell><table:table-cell><text:p>成绩</text:p>"
+             "</table:table-cell></table:table-row><table:table-row><table:table-cell><text:p>"
+             "110101199001010015</text:p></table:table-cell><table:table-cell><text:p>"
+             "20240000001</text:p></table:table-cell><table:table-cell><text:p>" +
+             QByteArray("<text:s text:c=\"65536\"/>").repeated(40000) +
+             "</text:p></table:table-cell><table:table-cell><text:p>60</text:p>"
+             "</table:table-cell></table:table-row>");
+     },
+     u"the 姓名 cell is 2621440000 characters long"},
+    {"elements nested a million deep",
+     [] { return handMadeWorkbook(titleRow() + QByteArray("<x:a>").repeated(1 << 20)); },
+     u"nests elements more than 256 deep"},
+    {"a part of 17 MiB of empty shared texts",
+     [] { return handMadeWorkbook(titleRow(), QByteArray("<si/>").repeated((17 << 20) / 5)); },
+     u"the workbook's part book/texts.xml would expand to 17.0 MiB, and the build reads no "
+     "more than 16.0 MiB of any part"},
+    {"entities that expand a billionfold",
+     [] {
+         QByteArray entities = "<!ENTITY a \"12345678\">";
+         for (char c = 'b'; c <= 'j'; ++c)
+             entities += "<!ENTITY " + QByteArray(1, c) + " \"" +
+                         ("&" + QByteArray(1, char(c - 1)) + ";").repeated(10) + "\">";
+         return zipped({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                        {"content.xml", "<!DOCTYPE d [" + entities + "]><d>&j;</d>"}});
+     },
+     u"declares entities of its own"},
+    {"rows repeated 2,147,483,647 times",
+     [] {
+         return handMadeSpreadsheet(
+             "<table:table-row><table:table-cell><text:p>身份证号</text:p></table:table-cell>"
+             "</table:table-row><table:table-row table:number-rows-repeated=\"2147483647\">"
+             "<table:table-cell><text:p>1</text:p></table:table-cell></table:table-row>");
+     },
+     u"its table \"名单\" is longer than a sheet can be"},
+    {"cells repeated 2,147,483,647 times",
+     [] {
+         return handMadeSpreadsheet("<table:table-row><table:table-cell "
+                                    "table:number-columns-repeated=\"2147483647\"><text:p>1"
+                                    "</text:p></table:table-cell></table:table-row>");
+     },
+     u"its table \"名单\" is wider than a sheet can be"},
+    {"a CSV of 17 MiB",
+     [] { return QByteArray("身份证号,准考证号,姓名,成绩\n") + QByteArray(17 << 20, '\n'); },
+     u"the file is 17.0 MiB, and the build reads no more than 16.0 MiB"},
+    {"a line of 16 million commas",
+     [] { return QByteArray("身份证号,准考证号,姓名,成绩\n") + QByteArray(16'000'000, ','); },
+     u"the line has more than 16384 fields"},
+};
+
 } // namespace
 
 class tst_ScoreSheet : public QObject
@@ -299,6 +408,12 @@ private slots:
     void limitsCellLength();
     void warnsOnlyAboutOddValues_data();
     void warnsOnlyAboutOddValues();
+    void showsNumbersAsFormatted_data();
+    void showsNumbersAsFormatted();
+    void refusesFixtureExactly_data();
+    void refusesFixtureExactly();
+    void refusesHostileInputEarly_data();
+    void refusesHostileInputEarly();
 };
 
 void tst_ScoreSheet::readsEveryRoute_data()
@@ -338,7 +453,7 @@ void tst_ScoreSheet::readsEveryRoute_data()
         << none;
     QTest::newRow("columns once used")
         << (bom() + QString(sample).replace(u"\r\n"_s, u",,,\r\n"_s).toUtf8()) << sample
-        << QStringList{u"1: skipped the columns without a title, empty in every row: columns 5 to 7"_s}
+        << QStringList{u"1: skipped the columns without a title, empty in every row: columns E to G (5 to 7)"_s}
         << none;
     QStringList lines = sampleLines();
     lines.insert(5, u",,,"_s);
@@ -355,7 +470,10 @@ void tst_ScoreSheet::readsEveryRoute_data()
     QTest::newRow("workbook by another writer") << sampleWorkbook(twenty) << twenty << none << none;
     QTest::newRow("workbook with two sheets")
         << sampleWorkbook(twenty, true) << twenty
-        << QStringList{u"0: read the first of the workbook's 2 worksheets, \"成绩\""_s} << none;
+        << QStringList{u"0: read the sheet \"成绩\", the only visible one whose first row holds "
+                       u"the titles "
+                       "身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (first row: \"备注\")"_s}
+        << none;
 
     const QByteArray shared =
         "<si><t>身份证号</t></si><si><r><t>准考</t></r><r><t>证号</t></r></si>"
@@ -373,10 +491,12 @@ void tst_ScoreSheet::readsEveryRoute_data()
                    "<x:v>110101199001010023</x:v></x:c><x:c r=\"B4\" t=\"inlineStr\"><x:is>"
                    "<x:t>20240000002</x:t></x:is></x:c><x:c r=\"C4\" t=\"inlineStr\"><x:is>"
                    "<x:r><x:t>李</x:t></x:r><x:r><x:t>四五</x:t></x:r></x:is></x:c><x:c r=\"D4\">"
-                   "<x:v>0</x:v></x:c><x:c r=\"F4\" s=\"3\"/></x:row>",
+                   "<x:v>0</x:v></x:c><x:c r=\"E4\" t=\"str\"><x:f>IF(D4&gt;0,\"\",\"\")</x:f>"
+                   "<x:v></x:v></x:c><x:c r=\"F4\" s=\"3\"/></x:row>",
                shared)
         << hand
-        << QStringList{u"1: skipped the columns without a title, empty in every row: column 6"_s}
+        << QStringList{
+               u"1: skipped the columns without a title, empty in every row: columns E, F (5, 6)"_s}
         << none;
 
     const QByteArray odsText = "<table:table-cell office:value-type=\"string\"><text:p>";
@@ -403,9 +523,13 @@ void tst_ScoreSheet::readsEveryRoute_data()
                "office:value=\"0\"><text:p>0</text:p></table:table-cell></table:table-row>"
                "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
                "table:number-columns-repeated=\"16384\"/></table:table-row>")
-        << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.4\n"
+        << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.40\n"
            "110101199001010023,20240000002,李四五,0\n"_s
-        << QStringList{u"0: read the first of the spreadsheet's 2 sheets, \"名单\""_s} << none;
+        << QStringList{u"0: read the sheet \"名单\", the only visible one whose first row holds "
+                       u"the titles "
+                       "身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (empty)"_s}
+        << QStringList{
+               u"2: 成绩 \"87.40\" is not 缺考 or a score from 0 to 100 with at most one decimal place"_s};
 
     // Saved by LibreOffice Calc from libreoffice.csv (身份证号 and 准考证号 imported as text):
     // its own zip and XML, 成绩 as number cells, and the leading space of a 姓名 kept as
@@ -418,6 +542,50 @@ void tst_ScoreSheet::readsEveryRoute_data()
         << readAll(QStringLiteral(FIXTURE_DIR "/libreoffice.xlsx")) << saved << none << space;
     QTest::newRow("spreadsheet saved by LibreOffice")
         << readAll(QStringLiteral(FIXTURE_DIR "/libreoffice.ods")) << saved << none << space;
+
+    // Formulas and numbers as each writer shows them: to the format's decimals, trailing zeros
+    // kept, half away from zero on the decimal value (60.15 is 60.1499... in binary), and the
+    // General format with 15 significant digits.
+    const QString shown = fixtureRoster(
+        {u"53.3"_s, u"85.50"_s, u"33.3333333333333"_s, u"60.2"_s, u"84.3"_s, u"72.5"_s});
+    const QString odd = u" is not 缺考 or a score from 0 to 100 with at most one decimal place"_s;
+    const QStringList shownWarnings{u"3: 成绩 \"85.50\""_s + odd,
+                                    u"4: 成绩 \"33.3333333333333\""_s + odd};
+    for (const char *name :
+         {"shown_numbers.xlsx", "shown_numbers.ods", "shown_numbers_gnumeric.xlsx"})
+        QTest::newRow(name) << fixture(name) << shown << none << shownWarnings;
+    const QString reviewed = fixtureRoster({u"53.5"_s, u"61"_s, u"72.5"_s});
+    const QStringList hiddenNote{u"0: read the sheet \"成绩\"; not read: \"复核前\" (hidden)"_s};
+    QTest::newRow("hidden_sheet.xlsx")
+        << fixture("hidden_sheet.xlsx") << reviewed << hiddenNote << none;
+    QTest::newRow("hidden_sheet.ods")
+        << fixture("hidden_sheet.ods") << reviewed << hiddenNote << none;
+    QTest::newRow("cover_sheet.xlsx")
+        << fixture("cover_sheet.xlsx") << fixtureRoster({u"53.5"_s, u"61"_s})
+        << QStringList{u"0: read the sheet \"成绩\", the only visible one whose first row holds "
+                       "the titles 身份证号, 准考证号, 姓名 and 成绩; not read: \"说明\" (first "
+                       "row: "
+                       "\"2026年教师招聘笔试成绩\")"_s}
+        << none;
+    QTest::newRow("text_formula.csv")
+        << fixture("text_formula.csv") << reviewed
+        << QStringList{u"2: read the cells written =\"…\", the form that makes Excel show a "
+                       "number as text, as the text between the quotes, as Excel shows it: "
+                       "lines 2, 3"_s}
+        << none;
+    // Three million empty shared texts, within the bound, cost the reader a few bytes each.
+    QByteArray titlesShared;
+    for (int k = 0; k < 4; ++k)
+        titlesShared += "<x:c t=\"s\"><x:v>" + QByteArray::number(3'000'000 + k) + "</x:v></x:c>";
+    QTest::newRow("three million empty shared texts")
+        << handMadeWorkbook(
+               "<x:row r=\"1\">" + titlesShared + "</x:row>" +
+                   inlineRow(2, {u"110101199001010015"_s, u"20240000001"_s, u"张三"_s, u"87.4"_s}),
+               QByteArray("<si/>").repeated(3'000'000) +
+                   "<si><t>身份证号</t></si><si><t>准考证号</t></si>"
+                   "<si><t>姓名</t></si><si><t>成绩</t></si>")
+        << u"身份证号,准考证号,姓名,成绩\n110101199001010015,20240000001,张三,87.4\n"_s << none
+        << none;
 }
 
 void tst_ScoreSheet::readsEveryRoute()
@@ -502,7 +670,7 @@ void tst_ScoreSheet::refusesSheet_data()
                .replace(u"\n"_s, u",\n"_s)
                .replace(u"87.4,\n"_s, u"87.4,备注\n"_s)
                .toUtf8()
-        << 2 << fieldColumn(sheet, 1, 3) + 5 << u"column 5 has no title, but holds \"备注\""_s
+        << 2 << fieldColumn(sheet, 1, 3) + 5 << u"column E (5) has no title, but holds \"备注\""_s
         << layout;
     QTest::newRow("titles separated by |")
         << QString(sheet).replace(u',', u'|').toUtf8() << 1 << 1
@@ -739,6 +907,172 @@ void tst_ScoreSheet::warnsOnlyAboutOddValues()
     QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
         QVERIFY2(warnings.front().startsWith(warning), qPrintable(warnings.front()));
+}
+
+void tst_ScoreSheet::showsNumbersAsFormatted_data()
+{
+    using records::sheetcells::Shown;
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("kind");
+
+    const int number = int(Shown::Number);
+    QTest::newRow("one decimal") << 160.0 / 3 << u"0.0"_s << false << u"53.3"_s << number;
+    QTest::newRow("trailing zero kept") << 85.5 << u"0.00"_s << false << u"85.50"_s << number;
+    // In binary 60.15 is 60.1499..., 2.675 is 2.6749...; the spreadsheet rounds the decimal.
+    QTest::newRow("decimal value, not binary") << 60.15 << u"0.0"_s << false << u"60.2"_s << number;
+    QTest::newRow("2.675") << 2.675 << u"0.00"_s << false << u"2.68"_s << number;
+    QTest::newRow("carried into the units") << 99.95 << u"0.0"_s << false << u"100.0"_s << number;
+    QTest::newRow("General") << 87.39999999999999 << u"General"_s << false << u"87.4"_s << number;
+    QTest::newRow("optional places") << 87.5 << u"0.##"_s << false << u"87.5"_s << number;
+    QTest::newRow("padding") << 72.45 << u"0.0_ "_s << false << u"72.5"_s << number;
+    QTest::newRow("grouping") << 1234.5 << u"#,##0.0"_s << false << u"1,234.5"_s << number;
+    QTest::newRow("negative section")
+        << -5.0 << u"0.0;[Red](0.0)"_s << false << u"(5.0)"_s << number;
+    QTest::newRow("zero section") << 0.0 << u"0.0;-0.0;\"缺考\""_s << false << u"缺考"_s << number;
+    QTest::newRow("text after the digits")
+        << 87.5 << u"0.0\"分\""_s << false << u"87.5分"_s << number;
+    QTest::newRow("date") << 46096.0 << u"yyyy/m/d"_s << false << u"2026/3/15"_s
+                          << int(Shown::Date);
+    QTest::newRow("date counted from 1904")
+        << 46096.0 << u"yyyy\"年\"m\"月\"d\"日\""_s << true << u"2030/3/16"_s << int(Shown::Date);
+    QTest::newRow("the 29 February of 1900 that never was")
+        << 60.0 << u"yyyy/m/d"_s << false << u"1900/2/29"_s << int(Shown::Date);
+    QTest::newRow("date and time")
+        << 46096.4 << u"yyyy/m/d h:mm"_s << false << u"2026/3/15 9:36"_s << int(Shown::Date);
+    QTest::newRow("time") << 0.4 << u"h:mm"_s << false << u"9:36"_s << int(Shown::Time);
+    QTest::newRow("minutes and seconds")
+        << 0.4 << u"mm:ss"_s << false << u"9:36:00"_s << int(Shown::Time);
+    QTest::newRow("elapsed hours")
+        << 1.5 << u"[h]:mm:ss"_s << false << u"36:00:00"_s << int(Shown::Time);
+    QTest::newRow("percentage") << 0.874 << u"0.0%"_s << false << u"87.4%"_s
+                                << int(Shown::Percentage);
+    QTest::newRow("currency of a locale")
+        << 87.5 << u"[$¥-804]#,##0.00"_s << false << u"¥87.50"_s << int(Shown::Currency);
+    QTest::newRow("escaped currency sign")
+        << 87.5 << u"\\¥#,##0.00"_s << false << u"¥87.50"_s << int(Shown::Currency);
+    QTest::newRow("scientific") << 87.4 << u"0.00E+00"_s << false << u"87.4"_s
+                                << int(Shown::OtherFormat);
+    QTest::newRow("fraction") << 87.5 << u"# ?/?"_s << false << u"87.5"_s
+                              << int(Shown::OtherFormat);
+}
+
+void tst_ScoreSheet::showsNumbersAsFormatted()
+{
+    QFETCH(double, value);
+    QFETCH(QString, code);
+    QFETCH(bool, date1904);
+    QFETCH(QString, shown);
+    QFETCH(int, kind);
+    records::sheetcells::Cell cell;
+    records::numberformat::show(value, code.toStdU16String(), date1904, cell);
+    QCOMPARE(QString::fromStdU16String(cell.text), shown);
+    QCOMPARE(int(cell.shown), kind);
+}
+
+void tst_ScoreSheet::refusesFixtureExactly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("faults"); // LINE:COLUMN: MESSAGE
+
+    const QString resave = u": open it in Excel or LibreOffice and save it again, which calculates "
+                           "them and saves their values; see \"Numbers as the workbook shows "
+                           "them\" in the README"_s;
+    QTest::newRow("openpyxl_formulas.xlsx")
+        << fixture("openpyxl_formulas.xlsx")
+        << QStringList{u"0:0: the workbook was saved without the values of its formulas (2 "
+                       "cells, the first D2), as programs that write workbooks save them"_s +
+                       resave};
+    QTest::newRow("xlsxwriter_formulas.xlsx")
+        << fixture("xlsxwriter_formulas.xlsx")
+        << QStringList{u"0:0: the workbook asks to be calculated again when it is opened, as "
+                       "programs that write workbooks do, so the values saved with its formulas "
+                       "(2 cells, the first D2) may never have been calculated"_s +
+                       resave};
+
+    const QString formatted = u", a number in %1 format: format the 成绩 column as 常规 (General) "
+                              "or 数值 (Number) and enter the values again; see \"Numbers as the "
+                              "workbook shows them\" in the README"_s;
+    const QStringList formattedFaults{
+        u"2:4: the 成绩 cell shows the date \"2026/3/15\""_s + formatted.arg(u"a date"_s),
+        u"3:4: the 成绩 cell shows the time \"9:36\""_s + formatted.arg(u"a time"_s),
+        u"4:4: the 成绩 cell shows the percentage \"87.4%\""_s + formatted.arg(u"a percentage"_s),
+        u"5:4: the 成绩 cell shows the amount \"¥87.50\""_s + formatted.arg(u"a currency"_s)};
+    QTest::newRow("formatted_scores.xlsx") << fixture("formatted_scores.xlsx") << formattedFaults;
+    QTest::newRow("formatted_scores.ods") << fixture("formatted_scores.ods") << formattedFaults;
+
+    const QString titles = u"身份证号, 准考证号, 姓名 and 成绩"_s;
+    const QString cover = u"\"说明\" (first row: \"2026年教师招聘笔试成绩\")"_s;
+    const QString layout = u"; see \"The layout of the sheet\" in the README"_s;
+    QTest::newRow("no_roster.xlsx")
+        << fixture("no_roster.xlsx")
+        << QStringList{u"0:0: no visible sheet of the workbook holds the titles "_s + titles +
+                       u" in its first row: "_s + cover +
+                       u", \"成绩\" (first row: \"2026年教师招聘笔试成绩\"). Put the four titles "
+                       "into the first row of the roster's sheet, and show it if it is hidden "
+                       "(取消隐藏)"_s +
+                       layout};
+    const QString roster = u" (first row: \"身份证号\", \"准考证号\", \"姓名\", \"成绩\")"_s;
+    QTest::newRow("two_rosters.xlsx")
+        << fixture("two_rosters.xlsx")
+        << QStringList{u"0:0: 2 sheets of the workbook hold the titles "_s + titles +
+                       u" in their first row, and the build cannot tell which is the roster: "_s +
+                       cover + u", \"成绩\""_s + roster + u", \"成绩 (2)\""_s + roster +
+                       u". Delete the sheets that are not the roster, or hide them"_s + layout};
+
+    const QStringList hiddenColumn{
+        u"3:5: column E (5), which the sheet hides, has no title, but holds \"补考\" here: show "
+        "the column (取消隐藏) and delete it, or give it no values"_s +
+        layout};
+    QTest::newRow("hidden_column.xlsx") << fixture("hidden_column.xlsx") << hiddenColumn;
+    QTest::newRow("hidden_column.ods") << fixture("hidden_column.ods") << hiddenColumn;
+
+    const QString saving = u"; see \"Saving the sheet\" in the README"_s;
+    QTest::newRow("password.xlsx")
+        << fixture("password.xlsx")
+        << QStringList{u"0:0: the workbook is protected by a password (encrypted), and the build "
+                       "cannot read it: remove the password: 文件 → 信息 → 保护工作簿 → "
+                       "用密码进行加密, delete the password, and save again"_s +
+                       saving};
+    QTest::newRow("password.ods")
+        << fixture("password.ods")
+        << QStringList{u"0:0: the spreadsheet is protected by a password (encrypted), and the "
+                       "build cannot read it: in LibreOffice, 文件 → 另存为, untick 使用密码保存 "
+                       "(Save with password), and save again"_s +
+                       saving};
+}
+
+void tst_ScoreSheet::refusesFixtureExactly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, faults);
+    QVERIFY2(!bytes.isEmpty(), "no such fixture");
+
+    const Outcome outcome = read(bytes);
+    QVERIFY2(!outcome.sheet, "the sheet was read");
+    QCOMPARE(describe(outcome.faults).split(u'\n'), faults);
+    for (const records::SheetFault &f : outcome.faults)
+        QVERIFY2(namesReadmeSection(QString::fromStdString(f.message)), f.message.c_str());
+}
+
+void tst_ScoreSheet::refusesHostileInputEarly_data()
+{
+    QTest::addColumn<int>("input");
+    for (int i = 0; i < int(std::size(kHostile)); ++i)
+        QTest::newRow(kHostile[i].name) << i;
+}
+
+// Only that they are refused for what they are: their time and memory are measured by the
+// benchmark of the README, not asserted here.
+void tst_ScoreSheet::refusesHostileInputEarly()
+{
+    QFETCH(int, input);
+    const Outcome outcome = read(kHostile[input].make());
+    QVERIFY2(!outcome.sheet, "the input was read");
+    const QString faults = describe(outcome.faults);
+    QVERIFY2(faults.contains(QStringView(kHostile[input].says)), qPrintable(faults.left(2000)));
 }
 
 QTEST_GUILESS_MAIN(tst_ScoreSheet)

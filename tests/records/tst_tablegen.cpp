@@ -207,6 +207,10 @@ void tst_TableGen::rejectsBadSheet_data()
     QTest::newRow("1881 rows") << u"full.csv"_s << generatedSheet(records::kMaxRows + 1)
                                << records::kMaxRows + 2 << 0
                                << QStringList{u"more than 1880 candidates"_s} << QStringList{};
+    QTest::newRow("larger than any score sheet")
+        << u"large.csv"_s << header + QByteArray(17 << 20, '\n') << 0 << 0
+        << QStringList{u"the file is 17.0 MiB, and the build reads no more than 16.0 MiB"_s}
+        << QStringList{};
     QTest::newRow("no such file") << fixture("no_such_sheet.csv") << none << 0 << 0
                                   << QStringList{u"cannot open"_s} << QStringList{};
 }

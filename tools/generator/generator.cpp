@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,6 +30,16 @@ std::string readWhole(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw records::SheetError(0, 0, "cannot open the file: " + systemReason());
+    // Refused before it is read: a file past any score sheet's size takes no memory.
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        try {
+            records::refuseLargerThanASheet(std::uintmax_t(status.st_size));
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {
