@@ -10,14 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 using records::kRowCount;
-using records::Row;
 using records::SealedTable;
 namespace sealing = records::sealing;
 
@@ -55,7 +53,7 @@ struct Query
 {
     std::u16string id;
     std::u16string ticket;
-    std::optional<Row> expected;
+    bool found = false;
 };
 
 // A miss made of real numbers from different rows, as in the plain table's benchmark.
@@ -63,9 +61,8 @@ Query query(bool hit)
 {
     const auto &rows = sheet().rows;
     if (hit)
-        return {rows.back().shenfenzheng, rows.back().zhunkaozheng, kRowCount};
-    return {rows.back().shenfenzheng, rows.front().zhunkaozheng,
-            kRowCount == 1 ? std::optional<Row>(1) : std::nullopt};
+        return {rows.back().shenfenzheng, rows.back().zhunkaozheng, true};
+    return {rows.back().shenfenzheng, rows.front().zhunkaozheng, kRowCount == 1};
 }
 
 std::span<const unsigned char, sealing::kSaltBytes> salt()
@@ -77,7 +74,7 @@ void BM_Chazhao(benchmark::State &state, bool hit)
 {
     SealedTable &table = filledTable();
     const Query q = query(hit);
-    if (!sheetIsTheSealedOne() || table.chazhao(q.id, q.ticket) != q.expected) {
+    if (!sheetIsTheSealedOne() || table.chazhao(q.id, q.ticket).has_value() != q.found) {
         state.SkipWithError("the query does not give the row it is meant to");
         return;
     }
@@ -88,9 +85,10 @@ void BM_Chazhao(benchmark::State &state, bool hit)
     state.counters["MiB"] = double(records::kSealedData.cost.memLimitBytes >> 20);
 }
 BENCHMARK_CAPTURE(BM_Chazhao, miss, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Chazhao, hitLastRow, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Chazhao, hit, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The compiled table with its last row sealed again at another level, and that level recorded.
+// The compiled table with its last row replaced by the sheet's last row sealed at another level,
+// and that level recorded.
 struct TableAtLevel
 {
     std::vector<unsigned char> records{records::kSealedData.records.begin(),
@@ -102,19 +100,19 @@ struct TableAtLevel
     explicit TableAtLevel(const sealing::Cost &cost)
     {
         const records::SheetRow &last = sheet().rows.back();
-        const std::size_t size = records::kSealedData.recordBytes;
+        const std::size_t size = sealing::kRecordBytes;
         sealing::Secrets secrets;
         sealing::derive(last.shenfenzheng, last.zhunkaozheng, salt(), cost, secrets);
         std::copy(secrets.tag.begin(), secrets.tag.end(), tags.end() - sealing::kTagBytes);
-        sealing::seal(last.xingming, last.chengji, size - sealing::recordBytes(0), secrets,
-                      std::span(records).last(size));
+        sealing::seal(last.xingming, last.chengji, secrets, std::span(records).last(size));
         table.loadRecords(records, size);
         table.loadSalt(records::kSealedData.salt, cost);
         table.loadTags(tags);
     }
 };
 
-// A query that finds the last row, the longest scan, in a table sealed at the level.
+// A query that finds a row in a table sealed at the level; every tag is compared, wherever the
+// row stands.
 void BM_QueryAtLevel(benchmark::State &state)
 {
     const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));
@@ -124,7 +122,7 @@ void BM_QueryAtLevel(benchmark::State &state)
     }
     TableAtLevel sealed(cost);
     const Query q = query(true);
-    if (sealed.table.chazhao(q.id, q.ticket) != q.expected) {
+    if (!sealed.table.chazhao(q.id, q.ticket)) {
         state.SkipWithError("the re-sealed row is not found");
         return;
     }
