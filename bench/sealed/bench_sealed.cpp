@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -14,6 +18,68 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+// libsodium maps each derivation's memory afresh and unmaps it after, so every guess pays the
+// page faults of a fresh mapping. Someone guessing keeps one buffer a thread instead. These
+// stand in for the C library's mmap and munmap, which libsodium calls, and keep the buffer of
+// each thread that asks for it; every other mapping passes through.
+namespace {
+thread_local bool keepBuffer = false;
+thread_local void *keptBuffer = nullptr;
+thread_local std::size_t keptBytes = 0;
+thread_local bool keptInUse = false;
+std::atomic<std::size_t> reusedBuffers = 0;
+
+void *systemMmap(void *address, std::size_t length, int protection, int flags, int fd, off_t offset)
+{
+    return reinterpret_cast<void *>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+} // namespace
+
+extern "C" void *mmap(void *address, std::size_t length, int protection, int flags, int fd,
+                      off_t offset)
+{
+    if (!keepBuffer || address || !(flags & MAP_ANONYMOUS))
+        return systemMmap(address, length, protection, flags, fd, offset);
+    if (keptBuffer && keptBytes == length && !keptInUse) {
+        keptInUse = true;
+        ++reusedBuffers;
+        return keptBuffer;
+    }
+    void *mapped = systemMmap(address, length, protection, flags, fd, offset);
+    if (!keptBuffer && mapped != MAP_FAILED) {
+        keptBuffer = mapped;
+        keptBytes = length;
+        keptInUse = true;
+    }
+    return mapped;
+}
+
+extern "C" int munmap(void *address, std::size_t length)
+{
+    if (address && address == keptBuffer && length == keptBytes) {
+        if (keepBuffer) {
+            keptInUse = false;
+            return 0;
+        }
+        keptBuffer = nullptr;
+    }
+    return int(syscall(SYS_munmap, address, length));
+}
+
+namespace {
+// Keeps the calling thread's buffer from here to the end of the scope.
+struct KeptBuffer
+{
+    KeptBuffer() { keepBuffer = true; }
+    ~KeptBuffer()
+    {
+        keepBuffer = false;
+        if (keptBuffer)
+            munmap(keptBuffer, keptBytes);
+    }
+};
+} // namespace
 
 using records::kRowCount;
 using records::SealedTable;
@@ -150,8 +216,8 @@ std::vector<std::u16string> allTickets(const std::u16string &prefix)
 }
 
 // Every ticket tried with the last row's ID, with up to the given number of derivations at
-// once (fewer where the cores or the memory do not allow them); the one that gives the row's
-// tag is the row's own ticket. The time is that of the whole space; finding a given ticket
+// once (fewer where the cores or the memory do not allow them), each thread keeping its one
+// buffer; the one that gives the row's tag is the row's own ticket. The time is that of the whole space; finding a given ticket
 // takes half of it on average. Argon2id is bound by memory bandwidth, so all cores at once
 // may be slower than a few: both are measured, and an attacker takes the faster.
 void BM_EnumerateKnownId(benchmark::State &state)
@@ -170,10 +236,12 @@ void BM_EnumerateKnownId(benchmark::State &state)
     const unsigned threads =
         std::min(unsigned(state.range(1)), sealing::parallelDerivations(cost, tickets.size()));
     std::vector<std::size_t> found;
+    reusedBuffers = 0;
     for (auto _ : state) {
         std::atomic<std::size_t> next = 0;
         std::vector<std::vector<std::size_t>> matches(threads);
         const auto work = [&](unsigned t) {
+            const KeptBuffer kept;
             sealing::Secrets guess;
             for (std::size_t i = next++; i < tickets.size(); i = next++) {
                 sealing::derive(known.shenfenzheng, tickets[i], salt(), cost, guess);
@@ -193,6 +261,11 @@ void BM_EnumerateKnownId(benchmark::State &state)
     }
     if (found != std::vector<std::size_t>{std::size_t(own - tickets.begin())}) {
         state.SkipWithError("the enumeration did not find exactly the row's own ticket");
+        return;
+    }
+    // Each thread maps its buffer once; the other guesses reuse it.
+    if (reusedBuffers + threads * state.iterations() < tickets.size() * state.iterations()) {
+        state.SkipWithError("the derivations did not reuse their thread's buffer");
         return;
     }
     state.counters["threads"] = threads;
