@@ -44,9 +44,9 @@ typedef struct
     size_t outBytes;
 } Blake2b;
 
-static const uint64_t kIv[8] = {
-    0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL, 0xa54ff53a5f1d36f1ULL,
-    0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL, 0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL};
+static const uint64_t kIv[8] = {0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL,
+                                0xa54ff53a5f1d36f1ULL, 0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL,
+                                0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL};
 
 static const unsigned char kSigma[12][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
@@ -233,35 +233,40 @@ static void longHash(unsigned char *out, size_t size, const unsigned char *prefi
         b1 = ROTR63(wasm_v128_xor(b1, c1));                                                        \
     } while (0)
 
-static inline __attribute__((always_inline)) void round16(v128_t *a0, v128_t *a1, v128_t *b0, v128_t *b1, v128_t *c0, v128_t *c1,
-                           v128_t *d0, v128_t *d1)
+// Four words in two vectors moved on by one word, forwards or back: onto the diagonals of the
+// 4x4 state and off them again.
+#define TURN_ON(x0, x1)                                                                            \
+    do {                                                                                           \
+        const v128_t t = wasm_i64x2_shuffle(x0, x1, 1, 2);                                         \
+        x1 = wasm_i64x2_shuffle(x1, x0, 1, 2);                                                     \
+        x0 = t;                                                                                    \
+    } while (0)
+#define TURN_BACK(x0, x1)                                                                          \
+    do {                                                                                           \
+        const v128_t t = wasm_i64x2_shuffle(x1, x0, 1, 2);                                         \
+        x1 = wasm_i64x2_shuffle(x0, x1, 1, 2);                                                     \
+        x0 = t;                                                                                    \
+    } while (0)
+#define SWAP(x0, x1)                                                                               \
+    do {                                                                                           \
+        const v128_t t = x0;                                                                       \
+        x0 = x1;                                                                                   \
+        x1 = t;                                                                                    \
+    } while (0)
+
+static inline __attribute__((always_inline)) void round16(v128_t *a0, v128_t *a1, v128_t *b0,
+                                                          v128_t *b1, v128_t *c0, v128_t *c1,
+                                                          v128_t *d0, v128_t *d1)
 {
     v128_t A0 = *a0, A1 = *a1, B0 = *b0, B1 = *b1, C0 = *c0, C1 = *c1, D0 = *d0, D1 = *d1;
     HALF_ROUND(A0, A1, B0, B1, C0, C1, D0, D1);
-    // Onto the diagonals and back.
-    v128_t t0 = wasm_i64x2_shuffle(B0, B1, 1, 2);
-    v128_t t1 = wasm_i64x2_shuffle(B1, B0, 1, 2);
-    B0 = t0;
-    B1 = t1;
-    t0 = C0;
-    C0 = C1;
-    C1 = t0;
-    t0 = wasm_i64x2_shuffle(D1, D0, 1, 2);
-    t1 = wasm_i64x2_shuffle(D0, D1, 1, 2);
-    D0 = t0;
-    D1 = t1;
+    TURN_ON(B0, B1);
+    SWAP(C0, C1);
+    TURN_BACK(D0, D1);
     HALF_ROUND(A0, A1, B0, B1, C0, C1, D0, D1);
-    t0 = wasm_i64x2_shuffle(B1, B0, 1, 2);
-    t1 = wasm_i64x2_shuffle(B0, B1, 1, 2);
-    B0 = t0;
-    B1 = t1;
-    t0 = C0;
-    C0 = C1;
-    C1 = t0;
-    t0 = wasm_i64x2_shuffle(D0, D1, 1, 2);
-    t1 = wasm_i64x2_shuffle(D1, D0, 1, 2);
-    D0 = t0;
-    D1 = t1;
+    TURN_BACK(B0, B1);
+    SWAP(C0, C1);
+    TURN_ON(D0, D1);
     *a0 = A0, *a1 = A1, *b0 = B0, *b1 = B1, *c0 = C0, *c1 = C1, *d0 = D0, *d1 = D1;
 }
 
@@ -320,8 +325,7 @@ static uint32_t referenceIndex(const Instance *in, uint32_t pass, uint32_t slice
     uint64_t relative = random;
     relative = (relative * relative) >> 32;
     relative = area - 1 - ((area * relative) >> 32);
-    const uint32_t start =
-        pass == 0 || slice == kSyncPoints - 1 ? 0 : (slice + 1) * in->segment;
+    const uint32_t start = pass == 0 || slice == kSyncPoints - 1 ? 0 : (slice + 1) * in->segment;
     return (uint32_t)((start + relative) % in->blocks);
 }
 
@@ -332,7 +336,7 @@ static void fillSegment(const Instance *in, uint32_t pass, uint32_t slice)
     if (independent) {
         __builtin_memset(&zero, 0, sizeof zero);
         __builtin_memset(&input, 0, sizeof input);
-        input.v[0] = wasm_u64x2_make(pass, 0);         // lane 0
+        input.v[0] = wasm_u64x2_make(pass, 0); // lane 0
         input.v[1] = wasm_u64x2_make(slice, in->blocks);
         input.v[2] = wasm_u64x2_make(in->passes, 2); // Argon2id
     }
@@ -381,8 +385,7 @@ static int reserve(size_t end)
     const size_t have = __builtin_wasm_memory_size(0) * (size_t)kPageBytes;
     if (end <= have)
         return 1;
-    return __builtin_wasm_memory_grow(0, (end - have + kPageBytes - 1) / kPageBytes) !=
-           (size_t)-1;
+    return __builtin_wasm_memory_grow(0, (end - have + kPageBytes - 1) / kPageBytes) != (size_t)-1;
 }
 
 EXPORT(salt) unsigned char *salt(void)

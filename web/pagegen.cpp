@@ -202,7 +202,8 @@ void writePage(const QString &sourceDir, const QString &outputDir)
 
     // The page's policy, in its meta tag and as the hosts' headers, which alone can forbid
     // framing.
-    const QString policy = QString::fromUtf8(readTemplate(sourceDir + QStringLiteral("/policy.txt"))).trimmed();
+    const QString policy =
+        QString::fromUtf8(readTemplate(sourceDir + QStringLiteral("/policy.txt"))).trimmed();
     values[QStringLiteral("policy")] = html(policy);
     values[QStringLiteral("hostPolicy")] = policy + QStringLiteral("; frame-ancestors 'none'");
 

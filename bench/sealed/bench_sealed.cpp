@@ -32,7 +32,8 @@ std::atomic<std::size_t> reusedBuffers = 0;
 
 void *systemMmap(void *address, std::size_t length, int protection, int flags, int fd, off_t offset)
 {
-    return reinterpret_cast<void *>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+    return reinterpret_cast<void *>(
+        syscall(SYS_mmap, address, length, protection, flags, fd, offset));
 }
 } // namespace
 
@@ -217,9 +218,10 @@ std::vector<std::u16string> allTickets(const std::u16string &prefix)
 
 // Every ticket tried with the last row's ID, with up to the given number of derivations at
 // once (fewer where the cores or the memory do not allow them), each thread keeping its one
-// buffer; the one that gives the row's tag is the row's own ticket. The time is that of the whole space; finding a given ticket
-// takes half of it on average. Argon2id is bound by memory bandwidth, so all cores at once
-// may be slower than a few: both are measured, and an attacker takes the faster.
+// buffer; the one that gives the row's tag is the row's own ticket. The time is that of the whole
+// space; finding a given ticket takes half of it on average. Argon2id is bound by memory bandwidth,
+// so all cores at once may be slower than a few: both are measured, and an attacker takes the
+// faster.
 void BM_EnumerateKnownId(benchmark::State &state)
 {
     const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));

@@ -51,8 +51,8 @@ Row sealedRow(const records::SheetRow &row)
 {
     const records::SealedData &data = records::kSealedData;
     sealing::Secrets secrets;
-    sealing::derive(row.shenfenzheng, row.zhunkaozheng,
-                    data.salt.first<sealing::kSaltBytes>(), data.cost, secrets);
+    sealing::derive(row.shenfenzheng, row.zhunkaozheng, data.salt.first<sealing::kSaltBytes>(),
+                    data.cost, secrets);
     for (std::size_t r = 0; r < std::size_t(kRowCount); ++r)
         if (std::equal(secrets.tag.begin(), secrets.tag.end(),
                        data.tags.begin() + std::ptrdiff_t(r * sealing::kTagBytes)))
@@ -243,11 +243,15 @@ void tst_SealedTable::tagsDecideTheRow_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("outcome"); // "none", "found" or "refused"
-    QTest::newRow("the tag's last byte differs") << "last byte" << "none";
-    QTest::newRow("the tag's first byte differs") << "first byte" << "none";
+    QTest::newRow("the tag's last byte differs") << "last byte"
+                                                 << "none";
+    QTest::newRow("the tag's first byte differs") << "first byte"
+                                                  << "none";
     if (kRowCount >= 2) {
-        QTest::newRow("a later row holds the same tag") << "later" << "found";
-        QTest::newRow("an earlier row holds the same tag") << "earlier" << "refused";
+        QTest::newRow("a later row holds the same tag") << "later"
+                                                        << "found";
+        QTest::newRow("an earlier row holds the same tag") << "earlier"
+                                                           << "refused";
     }
 }
 
