@@ -69,18 +69,21 @@ function textOfUtf16(bytes) {
     return text;
 }
 
-// Argon2id as crypto_pwhash makes it: (input, salt, opslimit, memlimit, bytes) => key. The
-// WebAssembly module (argon2id.js) takes little more time than the desktop's native code;
-// where the browser cannot run it, libsodium's own, about half as fast, does the same.
+// Argon2id as crypto_pwhash makes it: (input, salt, opslimit, memlimit, bytes) => key, with
+// `engine` saying which. The WebAssembly module (argon2id.js) takes little more time than the
+// desktop's native code; where the browser cannot run it, libsodium's own, about half as fast,
+// does the same.
 async function argon2id(sodium, moduleHex) {
     let exports;
     try {
         ({ instance: { exports } } = await WebAssembly.instantiate(bytesOfHex(moduleHex), {}));
     } catch {
-        return (input, salt, opslimit, memlimit, bytes) => sodium.crypto_pwhash(
+        const libsodium = (input, salt, opslimit, memlimit, bytes) => sodium.crypto_pwhash(
             bytes, input, salt, opslimit, memlimit, sodium.crypto_pwhash_ALG_ARGON2ID13);
+        libsodium.engine = 'libsodium';
+        return libsodium;
     }
-    return (input, salt, opslimit, memlimit, bytes) => {
+    const module = (input, salt, opslimit, memlimit, bytes) => {
         const at = exports.input(input.length);
         if (at === 0 || salt.length !== SALT_BYTES || !(opslimit <= 0xffffffff))
             throw new Error('the key derivation failed');
@@ -93,6 +96,8 @@ async function argon2id(sodium, moduleHex) {
         out.fill(0);
         return key;
     };
+    module.engine = 'WebAssembly';
+    return module;
 }
 
 // The row whose tag the two numbers give, opened with the key they give: {found: false}, or

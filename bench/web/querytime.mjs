@@ -73,6 +73,8 @@ const derivation = (how) => worker.evaluate(async (how) => {
     self.pageArgon2id ??= await argon2id(self.sodium, self.argon2idWasm);
     const input = derivationInput('110101199001010015', '20240000001');
     const salt = bytesOfHex(roster.salt);
+    if (how === 'engine')
+        return self.pageArgon2id.engine;
     const start = performance.now();
     if (how === 'page')
         self.pageArgon2id(input, salt, roster.opslimit, roster.memlimit, 64);
@@ -92,9 +94,9 @@ for (let i = 0; i < runs; ++i) {
     }
 }
 console.log(`== One derivation at the roster's cost in the page's worker, load average ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
-summary('native (the desktop)      ', times.native);
-summary('page, its Argon2id        ', times.page);
-summary('page, libsodium\'s         ', times.libsodium);
+summary('native (the desktop)', times.native);
+summary(`page, its Argon2id (${await derivation('engine')})`, times.page);
+summary('page, libsodium\'s', times.libsodium);
 for (const how of ['page', 'libsodium'])
     console.log(`${how} / native: ${(median(times[how]) / median(times.native)).toFixed(2)}`);
 await browser.close();

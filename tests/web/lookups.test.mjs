@@ -38,6 +38,7 @@ describe('the page\'s lookup, as the worker runs it', () => {
         // Arrays of the page's context, as libsodium there expects.
         const bytes = (length, byte) => scripts.run('Uint8Array').from({ length }, (_, i) => byte(i));
         const salt = bytes(16, (i) => 3 * i + 1);
+        assert.deepEqual(Object.values(derivers).map((d) => d.engine), ['WebAssembly', 'libsodium']);
         // Inputs around BLAKE2b's 128-byte blocks, costs around Argon2's four slices and its
         // 128 addresses a block, and the roster's own.
         const costs = [[1, 8 << 10, 0], [2, 64 << 10, 127], [3, 256 << 10, 128], [4, 33 << 10, 129],

@@ -36,7 +36,7 @@ export const QUERY_TIMEOUT = 5_000;
 
 // The cases that a desktop table's tests use, as the emitter prints them for one sheet.
 export function cases(program) {
-    const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30, timeout: 30_000 });
     const list = out.split('\n').filter((l) => l.startsWith('case ')).map((l) => JSON.parse(l.slice(5)));
     assert.ok(list.length > 10, `${program} gave ${list.length} cases`);
     return list;
@@ -131,13 +131,13 @@ export async function type(page, id, ticket) {
 }
 
 // Clicks 确    定 and waits for its outcome: the result state or the message box. With ten
-// million characters in a box the page takes seconds before it takes a click; `timeout`
-// gives such a query its time.
-export async function confirm(page, timeout = QUERY_TIMEOUT) {
-    await page.click('#Command3', { timeout });
+// million characters in a box the page takes seconds before it takes a click; `clickTimeout`
+// gives it that time.
+export async function confirm(page, clickTimeout = QUERY_TIMEOUT) {
+    await page.click('#Command3', { timeout: clickTimeout });
     await page.waitForFunction(() => document.getElementById('MsgBox').open ||
                                      document.getElementById('Command3').hidden,
-                               null, { timeout });
+                               null, { timeout: 2 * QUERY_TIMEOUT });
     return page.evaluate(() => document.getElementById('MsgBox').open);
 }
 
@@ -180,13 +180,13 @@ export const focused = (page) => page.evaluate(() => document.activeElement?.id 
 export async function runCases(page, list) {
     for (const c of list) {
         const long = c.id.length + c.ticket.length > 1_000_000;
-        await test(c.name, { timeout: long ? 60_000 : 20_000 }, async () => {
+        await test(c.name, { timeout: long ? 40_000 : 20_000 }, async () => {
             // A case that failed may have left the box open or the result shown.
             await page.evaluate(() => document.getElementById('MsgBox').open && document.getElementById('MsgBox').close());
             if (await page.locator('#Command1').isVisible())
                 await page.click('#Command1');
             await type(page, c.id, c.ticket);
-            const failed = await confirm(page, long ? 30_000 : QUERY_TIMEOUT);
+            const failed = await confirm(page, long ? 20_000 : QUERY_TIMEOUT);
             if (c.row < 0) {
                 assert.ok(failed, 'a pair that matches no row was found');
                 await expectFailureBox(page, c.id, c.ticket);

@@ -205,7 +205,7 @@ describe('the sealed table on the page', () => {
         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
         await page.waitForFunction(() => document.getElementById('Command3').textContent !== '确    定');
         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-        await page.waitForFunction(() => document.getElementById('MsgBox').open, null, { timeout: 20_000 });
+        await page.waitForFunction(() => document.getElementById('MsgBox').open, null, { timeout: 10_000 });
         const seen = await page.evaluate(() => window.seen);
 
         assert.equal(await page.evaluate(() => window.queries), 1, 'a click on the busy button got through');
