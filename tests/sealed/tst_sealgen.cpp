@@ -62,13 +62,16 @@ QByteArray arrayBytes(const QByteArray &source, const char *name)
 }
 
 // What a table shows without its keys: its text with every byte of salt, tag and record
-// replaced by the same one.
+// replaced by the same one. The build's note of the sheet it was made from is the build
+// folder's, not the table's: it is a comment, compiled into nothing.
 QByteArray withoutBytes(QByteArray text)
 {
     static const QRegularExpression cpp(u"0x[0-9a-f]{2},"_s);
     static const QRegularExpression js(u"\"[0-9A-F]+\""_s);
+    static const QRegularExpression digest(u"^// Score sheet SHA-256: [0-9a-f]{64}\n"_s,
+                                           QRegularExpression::MultilineOption);
     QString out = QString::fromUtf8(text);
-    return out.replace(cpp, u"0x00,"_s).replace(js, u"\"\""_s).toUtf8();
+    return out.replace(cpp, u"0x00,"_s).replace(js, u"\"\""_s).remove(digest).toUtf8();
 }
 
 // The definition of the row count, or nothing when the source has not exactly one.
