@@ -254,11 +254,13 @@ static void longHash(unsigned char *out, size_t size, const unsigned char *prefi
         x1 = t;                                                                                    \
     } while (0)
 
-static inline __attribute__((always_inline)) void round16(v128_t *a0, v128_t *a1, v128_t *b0,
-                                                          v128_t *b1, v128_t *c0, v128_t *c1,
-                                                          v128_t *d0, v128_t *d1)
+// One round of BLAKE2b's permutation on eight vectors, read from `in` and written to `out`,
+// each `step` vectors apart; with `keep`, each result is XORed with it as it is written.
+static inline __attribute__((always_inline)) void round16(const v128_t *in, v128_t *out,
+                                                          const v128_t *keep, int step)
 {
-    v128_t A0 = *a0, A1 = *a1, B0 = *b0, B1 = *b1, C0 = *c0, C1 = *c1, D0 = *d0, D1 = *d1;
+    v128_t A0 = in[0], A1 = in[step], B0 = in[2 * step], B1 = in[3 * step], C0 = in[4 * step],
+           C1 = in[5 * step], D0 = in[6 * step], D1 = in[7 * step];
     HALF_ROUND(A0, A1, B0, B1, C0, C1, D0, D1);
     TURN_ON(B0, B1);
     SWAP(C0, C1);
@@ -267,7 +269,10 @@ static inline __attribute__((always_inline)) void round16(v128_t *a0, v128_t *a1
     TURN_BACK(B0, B1);
     SWAP(C0, C1);
     TURN_ON(D0, D1);
-    *a0 = A0, *a1 = A1, *b0 = B0, *b1 = B1, *c0 = C0, *c1 = C1, *d0 = D0, *d1 = D1;
+    const v128_t results[8] = {A0, A1, B0, B1, C0, C1, D0, D1};
+    for (int k = 0; k < 8; ++k)
+        wasm_v128_store(out + k * step,
+                        keep ? wasm_v128_xor(keep[k * step], results[k]) : results[k]);
 }
 
 // next = G(prev, ref), or next ^= G(prev, ref) on the passes after the first.
@@ -278,15 +283,11 @@ static void fillBlock(const Block *prev, const Block *ref, Block *next, int with
         r[i] = wasm_v128_xor(wasm_v128_load(&ref->v[i]), wasm_v128_load(&prev->v[i]));
         keep[i] = withXor ? wasm_v128_xor(r[i], wasm_v128_load(&next->v[i])) : r[i];
     }
-    for (int i = 0; i < 8; ++i) {
-        v128_t *row = r + 8 * i;
-        round16(row, row + 1, row + 2, row + 3, row + 4, row + 5, row + 6, row + 7);
-    }
     for (int i = 0; i < 8; ++i)
-        round16(r + i, r + i + 8, r + i + 16, r + i + 24, r + i + 32, r + i + 40, r + i + 48,
-                r + i + 56);
-    for (int i = 0; i < kBlockVectors; ++i)
-        wasm_v128_store(&next->v[i], wasm_v128_xor(keep[i], r[i]));
+        round16(r + 8 * i, r + 8 * i, 0, 1);
+    // The columns' results go straight into the block, XORed with what was kept.
+    for (int i = 0; i < 8; ++i)
+        round16(r + i, next->v + i, keep + i, 8);
 }
 
 static uint64_t word(const Block *b, unsigned i)
