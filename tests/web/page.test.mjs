@@ -251,7 +251,8 @@ describe('the sealed table on the page', () => {
 // and from the worker, eval() and a fetch, the last two to a host of another origin that counts
 // what reaches it. The policy refuses them all, on the page and in the worker alike.
 test('the page\'s policy refuses, on the page and in its worker, inline script, eval and anything from another origin', async () => {
-    const elsewhere = await session.server(FIXTURE_PAGE);
+    // It answers any origin, so that a fetch that reaches it resolves.
+    const elsewhere = await session.server(FIXTURE_PAGE, { 'Access-Control-Allow-Origin': '*' });
     const probe = (where) => `self.planted = self.planted ?? {};
 self.planted[${JSON.stringify(where)}] = {
     eval: (() => { try { return eval('"ran"'); } catch (e) { return e.name; } })(),
@@ -281,11 +282,11 @@ self.planted[${JSON.stringify(where)}] = {
         const planted = await results(page);
         for (const worker of page.workers())
             Object.assign(planted, await results(worker));
+        assert.deepEqual(elsewhere.requests, [], `${how}: a request reached another origin`);
         const refused = { eval: 'EvalError', fetch: 'TypeError' };
         assert.deepEqual(planted.page, refused, `${how}: on the page`);
         if (how === 'served')
             assert.deepEqual(planted.worker, refused, `${how}: in the worker`);
-        assert.deepEqual(elsewhere.requests, [], `${how}: a request reached another origin`);
         assert.ok(page.problems.some((p) => /image 'http:\/\/127\.0\.0\.2:9\/x\.png'.*Content Security Policy/.test(p)),
                   `${how}: the image from another origin was not refused\n${page.problems.join('\n')}`);
         page.problems.length = 0;
