@@ -22,7 +22,8 @@ using sheetcells::toUtf8;
 using namespace sheetreport;
 
 // The longest name and score, in UTF-16 units; the numbers have fixed forms of their own.
-constexpr std::array<std::size_t, kColumnCount> kMaxLength = {SIZE_MAX, SIZE_MAX, 64, 16};
+constexpr std::array<std::size_t, kColumnCount> kMaxLength = {SIZE_MAX, SIZE_MAX, kMaxXingmingUnits,
+                                                              kMaxChengjiUnits};
 
 bool isAsciiDigit(char16_t c)
 {

@@ -11,8 +11,8 @@ using sealing::kTagBytes;
 
 void SealedTable::loadRecords(std::span<const unsigned char> records, std::size_t recordBytes)
 {
-    if (recordBytes < sealing::recordBytes(0) || records.size() % recordBytes != 0)
-        throw std::invalid_argument("sealed table: records of uneven size");
+    if (recordBytes != sealing::kRecordBytes || records.size() % recordBytes != 0)
+        throw std::invalid_argument("sealed table: records of the wrong size");
     m_records = records;
     m_recordBytes = recordBytes;
 }

@@ -12,7 +12,8 @@ namespace records {
 
 // The candidate table with no candidate readable without both of their numbers: per row a
 // lookup tag and a sealed record, both from the pair. Only the row the last lookup found can
-// be read, and only until the next lookup.
+// be read, and only until the next lookup. The rows stand in an order drawn when the table was
+// sealed, not the sheet's, so a row's number tells nothing of its place in the sheet.
 class SealedTable
 {
 public:

@@ -24,7 +24,7 @@ static_assert(kMacBytes == crypto_aead_xchacha20poly1305_ietf_ABYTES);
 namespace {
 
 constexpr std::size_t kIdLengthBytes = 8; // before the ID in what is derived
-constexpr std::size_t kLengthBytes = 4;   // before each text of a record
+constexpr std::size_t kLengthBytes = kRecordLengthBytes;
 
 void putLength(std::vector<unsigned char> &out, std::uint64_t value, std::size_t bytes)
 {
@@ -147,29 +147,20 @@ void derive(std::u16string_view shenfenzheng, std::u16string_view zhunkaozheng,
         throw std::runtime_error("the key derivation failed");
 }
 
-std::size_t plainBytes(std::u16string_view xingming, std::u16string_view chengji)
+void seal(std::u16string_view xingming, std::u16string_view chengji, const Secrets &secrets,
+          std::span<unsigned char> record)
 {
-    return 2 * kLengthBytes + 2 * (xingming.size() + chengji.size());
-}
-
-std::size_t recordBytes(std::size_t plainSize)
-{
-    return kNonceBytes + plainSize + kMacBytes;
-}
-
-void seal(std::u16string_view xingming, std::u16string_view chengji, std::size_t plainSize,
-          const Secrets &secrets, std::span<unsigned char> record)
-{
-    if (plainBytes(xingming, chengji) > plainSize || record.size() != recordBytes(plainSize))
+    if (xingming.size() > kMaxXingmingUnits || chengji.size() > kMaxChengjiUnits ||
+        record.size() != kRecordBytes)
         throw std::length_error("sealed record: the name and score do not fit");
     initialise();
     WipedBytes plain;
-    plain.bytes.reserve(plainSize);
+    plain.bytes.reserve(kPlainBytes);
     putLength(plain.bytes, xingming.size(), kLengthBytes);
     putLength(plain.bytes, chengji.size(), kLengthBytes);
     putUtf16(plain.bytes, xingming);
     putUtf16(plain.bytes, chengji);
-    plain.bytes.resize(plainSize, 0);
+    plain.bytes.resize(kPlainBytes, 0);
 
     unsigned char *nonce = record.data();
     randombytes_buf(nonce, kNonceBytes);
@@ -180,7 +171,7 @@ void seal(std::u16string_view xingming, std::u16string_view chengji, std::size_t
 
 Opened open(std::span<const unsigned char> record, const Secrets &secrets)
 {
-    if (record.size() < recordBytes(2 * kLengthBytes))
+    if (record.size() < kNonceBytes + 2 * kLengthBytes + kMacBytes)
         throw std::runtime_error("sealed record failed authentication");
     initialise();
     WipedBytes plain;

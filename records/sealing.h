@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/limits.h"
+
 #include <array>
 #include <cstddef>
 #include <span>
@@ -57,13 +59,18 @@ struct Secrets
 void derive(std::u16string_view shenfenzheng, std::u16string_view zhunkaozheng,
             std::span<const unsigned char, kSaltBytes> salt, const Cost &cost, Secrets &out);
 
-// A sealed record: nonce, then the padded name and score encrypted, then the MAC. Every record
-// of a table has the same size, so the sizes give away no name's length.
-std::size_t recordBytes(std::size_t plainBytes);
-std::size_t plainBytes(std::u16string_view xingming, std::u16string_view chengji);
+// A sealed record: nonce, then the name and score encrypted, padded to the longest the sheet
+// accepts, then the MAC. Every record of every table has this size, so neither a record nor a
+// table tells anything of a name's length.
+inline constexpr std::size_t kRecordLengthBytes = 4; // before each text of a record
+inline constexpr std::size_t kPlainBytes =
+    2 * kRecordLengthBytes + 2 * (kMaxXingmingUnits + kMaxChengjiUnits);
+inline constexpr std::size_t kRecordBytes = kNonceBytes + kPlainBytes + kMacBytes;
 
-void seal(std::u16string_view xingming, std::u16string_view chengji, std::size_t plainSize,
-          const Secrets &secrets, std::span<unsigned char> record);
+// Throws std::length_error for a name or score longer than the sheet accepts, or a record
+// that is not kRecordBytes long.
+void seal(std::u16string_view xingming, std::u16string_view chengji, const Secrets &secrets,
+          std::span<unsigned char> record);
 
 struct Opened
 {

@@ -1,14 +1,17 @@
 // The query window as a page. The same file runs as the page's worker, which derives the key
 // and opens the one row it finds, so that the page stays responsive while a phone spends a
-// second on the derivation.
+// second on the derivation. The worker is made from a blob: URL, so that the page's own
+// policy binds it too; a worker loaded from the host would take its policy from response
+// headers, which a static host may not send.
 'use strict';
 
-const LIBRARY_AND_ROSTER = ['libsodium-sumo.js', 'libsodium-wrappers.js', 'roster.js'];
+const LIBRARY_AND_ROSTER = ['libsodium-sumo.js', 'libsodium-wrappers.js', 'argon2id.js', 'roster.js'];
 
 // The sealed table's format, as the desktop program reads it.
 const TAG_BYTES = 32;
 const KEY_BYTES = 32;
 const NONCE_BYTES = 24;
+const SALT_BYTES = 16;
 const ID_LENGTH_BYTES = 8; // before the ID in what is derived
 const LENGTH_BYTES = 4; // before each text of a record
 
@@ -66,14 +69,47 @@ function textOfUtf16(bytes) {
     return text;
 }
 
+// Argon2id as crypto_pwhash makes it: (input, salt, opslimit, memlimit, bytes) => key, with
+// `engine` saying which. The WebAssembly module (argon2id.js) takes little more time than the
+// desktop's native code; where the browser cannot run it, libsodium's own, about half as fast,
+// does the same.
+async function argon2id(sodium, moduleHex) {
+    let exports;
+    try {
+        ({ instance: { exports } } = await WebAssembly.instantiate(bytesOfHex(moduleHex), {}));
+    } catch {
+        const libsodium = (input, salt, opslimit, memlimit, bytes) => sodium.crypto_pwhash(
+            bytes, input, salt, opslimit, memlimit, sodium.crypto_pwhash_ALG_ARGON2ID13);
+        libsodium.engine = 'libsodium';
+        return libsodium;
+    }
+    const module = (input, salt, opslimit, memlimit, bytes) => {
+        const at = exports.input(input.length);
+        if (at === 0 || salt.length !== SALT_BYTES || !(opslimit <= 0xffffffff))
+            throw new Error('the key derivation failed');
+        new Uint8Array(exports.memory.buffer, at, input.length).set(input);
+        new Uint8Array(exports.memory.buffer, exports.salt(), SALT_BYTES).set(salt);
+        if (exports.derive(opslimit, Math.floor(memlimit / 1024), bytes) !== 0)
+            throw new Error('the key derivation failed');
+        const out = new Uint8Array(exports.memory.buffer, exports.output(), bytes);
+        const key = out.slice();
+        out.fill(0);
+        return key;
+    };
+    module.engine = 'WebAssembly';
+    return module;
+}
+
 // The row whose tag the two numbers give, opened with the key they give: {found: false}, or
 // {found: true, xingming, chengji}. A found row that does not open throws DamagedRecord.
-function lookup(sodium, table, id, ticket) {
+function lookup(sodium, derive, table, id, ticket) {
     const input = derivationInput(id, ticket);
-    const derived = sodium.crypto_pwhash(TAG_BYTES + KEY_BYTES, input, table.salt,
-                                         table.opslimit, table.memlimit,
-                                         sodium.crypto_pwhash_ALG_ARGON2ID13);
-    input.fill(0);
+    let derived;
+    try {
+        derived = derive(input, table.salt, table.opslimit, table.memlimit, TAG_BYTES + KEY_BYTES);
+    } finally {
+        input.fill(0);
+    }
     const tag = derived.subarray(0, TAG_BYTES);
     const key = derived.subarray(TAG_BYTES);
     try {
@@ -118,26 +154,32 @@ function lookup(sodium, table, id, ticket) {
     }
 }
 
-function answer(sodium, table, id, ticket) {
-    try {
-        return lookup(sodium, table, id, ticket);
-    } catch (e) {
-        return {error: e instanceof DamagedRecord ? 'damaged' : 'failed'};
-    }
+// What a lookup needs once the library and the roster are loaded: (id, ticket) => answer.
+async function lookups() {
+    await self.sodium.ready;
+    const table = openTable(self.sealedRoster);
+    const derive = await argon2id(self.sodium, self.argon2idWasm);
+    return (id, ticket) => {
+        try {
+            return lookup(self.sodium, derive, table, id, ticket);
+        } catch (e) {
+            return {error: e instanceof DamagedRecord ? 'damaged' : 'failed'};
+        }
+    };
 }
 
-if (typeof document === 'undefined')
-    runWorker();
-else
+if (typeof document !== 'undefined')
     runPage(document.currentScript.src);
+else if (typeof importScripts === 'function')
+    runWorker(self.pageScript);
 
-function runWorker() {
-    importScripts(...LIBRARY_AND_ROSTER);
-    const table = self.sodium.ready.then(() => openTable(self.sealedRoster));
+function runWorker(scriptUrl) {
+    importScripts(...LIBRARY_AND_ROSTER.map((name) => new URL(name, scriptUrl).href));
+    const answer = lookups();
     self.onmessage = async ({data}) => {
         let reply;
         try {
-            reply = answer(self.sodium, await table, data.id, data.ticket);
+            reply = (await answer)(data.id, data.ticket);
         } catch {
             reply = {error: 'failed'};
         }
@@ -145,23 +187,22 @@ function runWorker() {
     };
 }
 
-// Resolves each query to what `answer` gives. Pages opened from a file may start no worker,
+// Resolves each query to what `lookups` gives. Pages opened from a file may start no worker,
 // and there the derivation runs on the page itself.
 function startLookups(scriptUrl) {
     let inPage = null;
     const onPage = () => {
-        inPage ??= loadScripts(LIBRARY_AND_ROSTER)
-            .then(() => self.sodium.ready)
-            .then(() => openTable(self.sealedRoster));
+        inPage ??= loadScripts(LIBRARY_AND_ROSTER).then(lookups);
         return inPage;
     };
     const pageLookup = (id, ticket) =>
-        onPage().then((table) => answer(self.sodium, table, id, ticket),
-                      () => ({error: 'failed'}));
+        onPage().then((answer) => answer(id, ticket), () => ({error: 'failed'}));
 
     let worker;
     try {
-        worker = new Worker(scriptUrl);
+        // The page's own script, so the worker is nothing but this file under the page's policy.
+        const start = `self.pageScript = ${JSON.stringify(scriptUrl)};\nimportScripts(self.pageScript);\n`;
+        worker = new Worker(URL.createObjectURL(new Blob([start], {type: 'text/javascript'})));
     } catch {
         onPage().catch(() => {}); // a failure is the first query's to report
         return pageLookup;
@@ -223,19 +264,39 @@ function runPage(scriptUrl) {
     const lookupOf = startLookups(scriptUrl);
     let busy = false;
 
+    // The window's tab order. A control that hides with the focus passes it on in this order,
+    // as the window's controls do.
+    const tabOrder = [...Text1, Command1, Command2, Command3, Command4];
+    const hide = (control) => {
+        const hadFocus = control.contains(document.activeElement);
+        control.hidden = true;
+        if (!hadFocus)
+            return;
+        const at = tabOrder.indexOf(control);
+        const rest = [...tabOrder.slice(at + 1), ...tabOrder.slice(0, at)];
+        rest.find((c) => !c.hidden)?.focus();
+    };
+
     // The input state, as the window opens in it; the browser may have kept typed text.
     const toInputState = () => {
         for (const box of Text1)
             box.value = '';
         for (const c of resultControls)
-            c.hidden = true;
+            hide(c);
         Command3.hidden = false;
     };
     toInputState();
+    // The window opens with the focus in the first box.
+    Text1[0].focus();
 
+    // Closed, the box gives the focus back to where it was, as the window's box does.
     const showMessage = (prompt, closed) => {
+        const focused = document.activeElement;
         MsgBoxPrompt.textContent = prompt;
-        MsgBox.addEventListener('close', closed, {once: true});
+        MsgBox.addEventListener('close', () => {
+            closed();
+            focused?.focus();
+        }, {once: true});
         MsgBox.showModal();
     };
     MsgBoxOk.addEventListener('click', () => MsgBox.close());
@@ -244,14 +305,17 @@ function runPage(scriptUrl) {
         if (busy)
             return;
         busy = true;
-        Command3.disabled = true;
+        // A pressed button takes the focus, as the window's do, and keeps it while busy: a
+        // disabled one would drop it, so the busy button only says it is unavailable.
+        Command3.focus();
+        Command3.setAttribute('aria-disabled', 'true');
         // The numbers being looked up stay what the boxes show.
         Text1[0].readOnly = Text1[1].readOnly = true;
         const slow = setTimeout(() => { Command3.textContent = BUSY_CAPTION; }, BUSY_AFTER_MS);
         const result = await lookupOf(Text1[0].value, Text1[1].value);
         clearTimeout(slow);
         Command3.textContent = confirmCaption;
-        Command3.disabled = false;
+        Command3.removeAttribute('aria-disabled');
         Text1[0].readOnly = Text1[1].readOnly = false;
         busy = false;
 
@@ -263,7 +327,7 @@ function runPage(scriptUrl) {
                 Text1[1].value = '';
             });
         } else {
-            Command3.hidden = true;
+            hide(Command3);
             Command2.hidden = false;
             Command1.hidden = false;
             Text1[2].value = result.xingming;
@@ -292,10 +356,15 @@ function runPage(scriptUrl) {
     }
 
     // A page cannot end the program, so leaving the result is all that 退出 can do.
-    Command1.addEventListener('click', toInputState);
-    Command2.addEventListener('click', toInputState);
+    for (const button of [Command1, Command2]) {
+        button.addEventListener('click', () => {
+            button.focus();
+            toInputState();
+        });
+    }
 
     Command4.addEventListener('click', () => {
+        Command4.focus();
         Form2.hidden = !Form2.hidden;
         Command4.setAttribute('aria-expanded', String(!Form2.hidden));
     });

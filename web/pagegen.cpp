@@ -3,7 +3,8 @@
 // which controls its load hides, the usage notes as the notes window shows them, the failure
 // box as a query that finds nothing opens it, and the window's icon.
 // Usage: pagegen SOURCE_DIR OUTPUT_DIR  (needs a platform plugin; the build runs it offscreen)
-// Fills SOURCE_DIR/index.html and style.css into OUTPUT_DIR; what it cannot fill is an error.
+// Fills SOURCE_DIR/index.html and style.css into OUTPUT_DIR, with the header files for static
+// hosts from SOURCE_DIR/hosts beside them; what it cannot fill is an error.
 
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
@@ -199,10 +200,18 @@ void writePage(const QString &sourceDir, const QString &outputDir)
     values[QStringLiteral("MsgBox.prompt")] = html(box.prompt);
     values[QStringLiteral("MsgBox.button")] = html(box.button);
 
-    for (const char *name : {"index.html", "style.css"}) {
+    // The page's policy, in its meta tag and as the hosts' headers, which alone can forbid
+    // framing.
+    const QString policy =
+        QString::fromUtf8(readTemplate(sourceDir + QStringLiteral("/policy.txt"))).trimmed();
+    values[QStringLiteral("policy")] = html(policy);
+    values[QStringLiteral("hostPolicy")] = policy + QStringLiteral("; frame-ancestors 'none'");
+
+    for (const char *name : {"index.html", "style.css", "hosts/_headers", "hosts/.htaccess",
+                             "hosts/nginx-headers.conf"}) {
         const QString file = QString::fromLatin1(name);
         const QString text = QString::fromUtf8(readTemplate(sourceDir + u'/' + file));
-        write(outputDir + u'/' + file, fill(file, text, values).toUtf8());
+        write(outputDir + u'/' + file.section(u'/', -1), fill(file, text, values).toUtf8());
     }
     QSaveFile icon(outputDir + QStringLiteral("/icon.png"));
     if (!icon.open(QIODevice::WriteOnly) ||

@@ -7,17 +7,82 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+// libsodium maps each derivation's memory afresh and unmaps it after, so every guess pays the
+// page faults of a fresh mapping. Someone guessing keeps one buffer a thread instead. These
+// stand in for the C library's mmap and munmap, which libsodium calls, and keep the buffer of
+// each thread that asks for it; every other mapping passes through.
+namespace {
+thread_local bool keepBuffer = false;
+thread_local void *keptBuffer = nullptr;
+thread_local std::size_t keptBytes = 0;
+thread_local bool keptInUse = false;
+std::atomic<std::size_t> reusedBuffers = 0;
+
+void *systemMmap(void *address, std::size_t length, int protection, int flags, int fd, off_t offset)
+{
+    return reinterpret_cast<void *>(
+        syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+} // namespace
+
+extern "C" void *mmap(void *address, std::size_t length, int protection, int flags, int fd,
+                      off_t offset)
+{
+    if (!keepBuffer || address || !(flags & MAP_ANONYMOUS))
+        return systemMmap(address, length, protection, flags, fd, offset);
+    if (keptBuffer && keptBytes == length && !keptInUse) {
+        keptInUse = true;
+        ++reusedBuffers;
+        return keptBuffer;
+    }
+    void *mapped = systemMmap(address, length, protection, flags, fd, offset);
+    if (!keptBuffer && mapped != MAP_FAILED) {
+        keptBuffer = mapped;
+        keptBytes = length;
+        keptInUse = true;
+    }
+    return mapped;
+}
+
+extern "C" int munmap(void *address, std::size_t length)
+{
+    if (address && address == keptBuffer && length == keptBytes) {
+        if (keepBuffer) {
+            keptInUse = false;
+            return 0;
+        }
+        keptBuffer = nullptr;
+    }
+    return int(syscall(SYS_munmap, address, length));
+}
+
+namespace {
+// Keeps the calling thread's buffer from here to the end of the scope.
+struct KeptBuffer
+{
+    KeptBuffer() { keepBuffer = true; }
+    ~KeptBuffer()
+    {
+        keepBuffer = false;
+        if (keptBuffer)
+            munmap(keptBuffer, keptBytes);
+    }
+};
+} // namespace
+
 using records::kRowCount;
-using records::Row;
 using records::SealedTable;
 namespace sealing = records::sealing;
 
@@ -55,7 +120,7 @@ struct Query
 {
     std::u16string id;
     std::u16string ticket;
-    std::optional<Row> expected;
+    bool found = false;
 };
 
 // A miss made of real numbers from different rows, as in the plain table's benchmark.
@@ -63,9 +128,8 @@ Query query(bool hit)
 {
     const auto &rows = sheet().rows;
     if (hit)
-        return {rows.back().shenfenzheng, rows.back().zhunkaozheng, kRowCount};
-    return {rows.back().shenfenzheng, rows.front().zhunkaozheng,
-            kRowCount == 1 ? std::optional<Row>(1) : std::nullopt};
+        return {rows.back().shenfenzheng, rows.back().zhunkaozheng, true};
+    return {rows.back().shenfenzheng, rows.front().zhunkaozheng, kRowCount == 1};
 }
 
 std::span<const unsigned char, sealing::kSaltBytes> salt()
@@ -77,7 +141,7 @@ void BM_Chazhao(benchmark::State &state, bool hit)
 {
     SealedTable &table = filledTable();
     const Query q = query(hit);
-    if (!sheetIsTheSealedOne() || table.chazhao(q.id, q.ticket) != q.expected) {
+    if (!sheetIsTheSealedOne() || table.chazhao(q.id, q.ticket).has_value() != q.found) {
         state.SkipWithError("the query does not give the row it is meant to");
         return;
     }
@@ -88,9 +152,10 @@ void BM_Chazhao(benchmark::State &state, bool hit)
     state.counters["MiB"] = double(records::kSealedData.cost.memLimitBytes >> 20);
 }
 BENCHMARK_CAPTURE(BM_Chazhao, miss, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Chazhao, hitLastRow, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Chazhao, hit, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The compiled table with its last row sealed again at another level, and that level recorded.
+// The compiled table with its last row replaced by the sheet's last row sealed at another level,
+// and that level recorded.
 struct TableAtLevel
 {
     std::vector<unsigned char> records{records::kSealedData.records.begin(),
@@ -102,19 +167,19 @@ struct TableAtLevel
     explicit TableAtLevel(const sealing::Cost &cost)
     {
         const records::SheetRow &last = sheet().rows.back();
-        const std::size_t size = records::kSealedData.recordBytes;
+        const std::size_t size = sealing::kRecordBytes;
         sealing::Secrets secrets;
         sealing::derive(last.shenfenzheng, last.zhunkaozheng, salt(), cost, secrets);
         std::copy(secrets.tag.begin(), secrets.tag.end(), tags.end() - sealing::kTagBytes);
-        sealing::seal(last.xingming, last.chengji, size - sealing::recordBytes(0), secrets,
-                      std::span(records).last(size));
+        sealing::seal(last.xingming, last.chengji, secrets, std::span(records).last(size));
         table.loadRecords(records, size);
         table.loadSalt(records::kSealedData.salt, cost);
         table.loadTags(tags);
     }
 };
 
-// A query that finds the last row, the longest scan, in a table sealed at the level.
+// A query that finds a row in a table sealed at the level; every tag is compared, wherever the
+// row stands.
 void BM_QueryAtLevel(benchmark::State &state)
 {
     const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));
@@ -124,7 +189,7 @@ void BM_QueryAtLevel(benchmark::State &state)
     }
     TableAtLevel sealed(cost);
     const Query q = query(true);
-    if (sealed.table.chazhao(q.id, q.ticket) != q.expected) {
+    if (!sealed.table.chazhao(q.id, q.ticket)) {
         state.SkipWithError("the re-sealed row is not found");
         return;
     }
@@ -152,10 +217,11 @@ std::vector<std::u16string> allTickets(const std::u16string &prefix)
 }
 
 // Every ticket tried with the last row's ID, with up to the given number of derivations at
-// once (fewer where the cores or the memory do not allow them); the one that gives the row's
-// tag is the row's own ticket. The time is that of the whole space; finding a given ticket
-// takes half of it on average. Argon2id is bound by memory bandwidth, so all cores at once
-// may be slower than a few: both are measured, and an attacker takes the faster.
+// once (fewer where the cores or the memory do not allow them), each thread keeping its one
+// buffer; the one that gives the row's tag is the row's own ticket. The time is that of the whole
+// space; finding a given ticket takes half of it on average. Argon2id is bound by memory bandwidth,
+// so all cores at once may be slower than a few: both are measured, and an attacker takes the
+// faster.
 void BM_EnumerateKnownId(benchmark::State &state)
 {
     const sealing::Cost cost = sealing::costOfLevel(int(state.range(0)));
@@ -172,10 +238,12 @@ void BM_EnumerateKnownId(benchmark::State &state)
     const unsigned threads =
         std::min(unsigned(state.range(1)), sealing::parallelDerivations(cost, tickets.size()));
     std::vector<std::size_t> found;
+    reusedBuffers = 0;
     for (auto _ : state) {
         std::atomic<std::size_t> next = 0;
         std::vector<std::vector<std::size_t>> matches(threads);
         const auto work = [&](unsigned t) {
+            const KeptBuffer kept;
             sealing::Secrets guess;
             for (std::size_t i = next++; i < tickets.size(); i = next++) {
                 sealing::derive(known.shenfenzheng, tickets[i], salt(), cost, guess);
@@ -195,6 +263,11 @@ void BM_EnumerateKnownId(benchmark::State &state)
     }
     if (found != std::vector<std::size_t>{std::size_t(own - tickets.begin())}) {
         state.SkipWithError("the enumeration did not find exactly the row's own ticket");
+        return;
+    }
+    // Each thread maps its buffer once; the other guesses reuse it.
+    if (reusedBuffers + threads * state.iterations() < tickets.size() * state.iterations()) {
+        state.SkipWithError("the derivations did not reuse their thread's buffer");
         return;
     }
     state.counters["threads"] = threads;

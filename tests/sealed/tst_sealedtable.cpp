@@ -1,5 +1,6 @@
 // The sealed table and its lookup, checked against the score sheet the build sealed into it
-// (read again here, so no value of the sheet is written into the test).
+// (read again here, so no value of the sheet is written into the test). The table's rows stand
+// in an order of their own, so a sheet row is found in it by its tag.
 
 #include "common/lookupcases.h"
 #include "records/scoresheet.h"
@@ -34,16 +35,30 @@ struct SealedCopy
 
     unsigned char *record(Row row)
     {
-        return records.data() + std::size_t(row - 1) * records::kSealedData.recordBytes;
+        return records.data() + std::size_t(row - 1) * sealing::kRecordBytes;
     }
     unsigned char *tag(Row row) { return tags.data() + std::size_t(row - 1) * sealing::kTagBytes; }
     void loadInto(SealedTable &table) const
     {
-        table.loadRecords(records, records::kSealedData.recordBytes);
+        table.loadRecords(records, sealing::kRecordBytes);
         table.loadSalt(salt, cost);
         table.loadTags(tags);
     }
 };
+
+// The table's row that holds a sheet row: the one whose tag the row's numbers give.
+Row sealedRow(const records::SheetRow &row)
+{
+    const records::SealedData &data = records::kSealedData;
+    sealing::Secrets secrets;
+    sealing::derive(row.shenfenzheng, row.zhunkaozheng, data.salt.first<sealing::kSaltBytes>(),
+                    data.cost, secrets);
+    for (std::size_t r = 0; r < std::size_t(kRowCount); ++r)
+        if (std::equal(secrets.tag.begin(), secrets.tag.end(),
+                       data.tags.begin() + std::ptrdiff_t(r * sealing::kTagBytes)))
+            return Row(r + 1);
+    return 0;
+}
 
 } // namespace
 
@@ -95,12 +110,10 @@ void tst_SealedTable::shapeMatchesSheet()
     const records::SealedData &data = records::kSealedData;
     QCOMPARE(data.salt.size(), sealing::kSaltBytes);
     QCOMPARE(data.tags.size(), std::size_t(kRowCount) * sealing::kTagBytes);
+    // The longest name and score the sheet accepts, whatever this sheet holds.
+    QCOMPARE(data.recordBytes, std::size_t(24 + 2 * 4 + 2 * (64 + 16) + 16));
+    QCOMPARE(data.recordBytes, sealing::kRecordBytes);
     QCOMPARE(data.records.size(), std::size_t(kRowCount) * data.recordBytes);
-
-    std::size_t longest = 0;
-    for (const records::SheetRow &row : m_sheet.rows)
-        longest = std::max(longest, sealing::plainBytes(row.xingming, row.chengji));
-    QCOMPARE(data.recordBytes, sealing::recordBytes(longest));
 
     // A derivation that ignored its input, or the salt, would give rows the same tag.
     std::set<std::vector<unsigned char>> tags;
@@ -123,10 +136,10 @@ void tst_SealedTable::lookup()
     QFETCH(int, expected);
 
     const std::optional<Row> row = m_table.chazhao(id.toStdU16String(), ticket.toStdU16String());
-    QCOMPARE(rowOrNone(row), expected);
+    QCOMPARE(row.has_value(), expected > 0);
     if (row) {
-        QCOMPARE(q(m_table.xingming(*row)), q(sheetRow(*row).xingming));
-        QCOMPARE(q(m_table.chengji(*row)), q(sheetRow(*row).chengji));
+        QCOMPARE(q(m_table.xingming(*row)), q(sheetRow(Row(expected)).xingming));
+        QCOMPARE(q(m_table.chengji(*row)), q(sheetRow(Row(expected)).chengji));
     }
 }
 
@@ -151,23 +164,25 @@ void tst_SealedTable::rowsOpenToTheirSheetValues()
 {
     QFETCH(int, row);
     const records::SheetRow &expected = sheetRow(Row(row));
-    QCOMPARE(rowOrNone(m_table.chazhao(expected.shenfenzheng, expected.zhunkaozheng)), row);
-    QCOMPARE(q(m_table.xingming(Row(row))), q(expected.xingming));
-    QCOMPARE(q(m_table.chengji(Row(row))), q(expected.chengji));
+    const std::optional<Row> found = m_table.chazhao(expected.shenfenzheng, expected.zhunkaozheng);
+    QVERIFY(found);
+    QCOMPARE(q(m_table.xingming(*found)), q(expected.xingming));
+    QCOMPARE(q(m_table.chengji(*found)), q(expected.chengji));
 }
 
 void tst_SealedTable::onlyTheFoundRowCanBeRead()
 {
-    const Row last = kRowCount;
-    QCOMPARE(rowOrNone(m_table.chazhao(sheetRow(last).shenfenzheng, sheetRow(last).zhunkaozheng)),
-             int(last));
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.xingming(1));
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.chengji(Row(last + 1)));
+    const records::SheetRow &last = sheetRow(kRowCount);
+    const std::optional<Row> found = m_table.chazhao(last.shenfenzheng, last.zhunkaozheng);
+    QVERIFY(found);
+    QCOMPARE(q(m_table.xingming(*found)), q(last.xingming));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.xingming(*found == 1 ? 2 : 1));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.chengji(Row(kRowCount + 1)));
 
     // A miss forgets the row found before it.
-    QVERIFY(!m_table.chazhao(sheetRow(last).shenfenzheng, u""));
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.xingming(last));
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.chengji(last));
+    QVERIFY(!m_table.chazhao(last.shenfenzheng, u""));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.xingming(*found));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, m_table.chengji(*found));
 }
 
 void tst_SealedTable::alteredRecordIsRefused_data()
@@ -191,8 +206,11 @@ void tst_SealedTable::alteredRecordIsRefused()
     QFETCH(bool, refused);
 
     SealedCopy copy;
-    const std::size_t size = records::kSealedData.recordBytes;
-    unsigned char *record = copy.record(Row(row));
+    const std::size_t size = sealing::kRecordBytes;
+    const records::SheetRow &numbers = sheetRow(Row(row));
+    const Row at = sealedRow(numbers);
+    QVERIFY(at > 0);
+    unsigned char *record = copy.record(at);
     if (change == u"nonce")
         record[3] ^= 0x01;
     else if (change == u"text")
@@ -200,14 +218,13 @@ void tst_SealedTable::alteredRecordIsRefused()
     else if (change == u"mac")
         record[size - 1] ^= 0x01;
     else if (change == u"swap")
-        std::copy_n(copy.record(Row(row == 1 ? 2 : 1)), size, record);
+        std::copy_n(copy.record(Row(at == 1 ? 2 : 1)), size, record);
 
     SealedTable table;
     copy.loadInto(table);
-    const records::SheetRow &numbers = sheetRow(Row(row));
     if (!refused) {
-        QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)), row);
-        QCOMPARE(q(table.xingming(Row(row))), q(numbers.xingming));
+        QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)), int(at));
+        QCOMPARE(q(table.xingming(at)), q(numbers.xingming));
         return;
     }
     try {
@@ -216,43 +233,62 @@ void tst_SealedTable::alteredRecordIsRefused()
     } catch (const std::runtime_error &e) {
         QCOMPARE(QByteArray(e.what()), QByteArray("sealed record failed authentication"));
     }
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, table.xingming(Row(row)));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, table.xingming(at));
 }
 
 // What the plain table's lookup promises, on tags: the whole tag must match, and of two rows
-// with the same tag the first wins.
+// with the same tag the first wins, even when its record is not the one that opens. The copy
+// of the tag is planted beside the record that was in its place, which does not open with it.
 void tst_SealedTable::tagsDecideTheRow_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("the tag's last byte differs") << "last byte" << -1;
-    QTest::newRow("the tag's first byte differs") << "first byte" << -1;
-    if (kRowCount >= 3)
-        QTest::newRow("the last row holds row 2's tag and record") << "shared" << 2;
+    QTest::addColumn<QString>("outcome"); // "none", "found" or "refused"
+    QTest::newRow("the tag's last byte differs") << "last byte"
+                                                 << "none";
+    QTest::newRow("the tag's first byte differs") << "first byte"
+                                                  << "none";
+    if (kRowCount >= 2) {
+        QTest::newRow("a later row holds the same tag") << "later"
+                                                        << "found";
+        QTest::newRow("an earlier row holds the same tag") << "earlier"
+                                                           << "refused";
+    }
 }
 
 void tst_SealedTable::tagsDecideTheRow()
 {
     QFETCH(QString, change);
-    QFETCH(int, expected);
+    QFETCH(QString, outcome);
+
+    // A sheet row with a table row on the side the planted copy goes to.
+    const bool later = change == u"later";
+    const bool earlier = change == u"earlier";
+    Row asked = 1;
+    Row at = sealedRow(sheetRow(asked));
+    if ((later && at == kRowCount) || (earlier && at == 1))
+        at = sealedRow(sheetRow(++asked));
+    QVERIFY(at > 0);
 
     SealedCopy copy;
-    const Row asked = change == u"shared" ? 2 : 1;
-    if (change == u"last byte") {
-        copy.tag(asked)[sealing::kTagBytes - 1] ^= 0x01;
-    } else if (change == u"first byte") {
-        copy.tag(asked)[0] ^= 0x01;
-    } else {
-        std::copy_n(copy.tag(asked), sealing::kTagBytes, copy.tag(kRowCount));
-        std::copy_n(copy.record(asked), records::kSealedData.recordBytes, copy.record(kRowCount));
-    }
+    if (change == u"last byte")
+        copy.tag(at)[sealing::kTagBytes - 1] ^= 0x01;
+    else if (change == u"first byte")
+        copy.tag(at)[0] ^= 0x01;
+    else
+        std::copy_n(copy.tag(at), sealing::kTagBytes, copy.tag(later ? kRowCount : 1));
 
     SealedTable table;
     copy.loadInto(table);
     const records::SheetRow &numbers = sheetRow(asked);
-    QCOMPARE(rowOrNone(table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng)), expected);
-    if (expected > 0)
-        QCOMPARE(q(table.xingming(Row(expected))), q(numbers.xingming));
+    if (outcome == u"refused") {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng));
+        return;
+    }
+    const std::optional<Row> found = table.chazhao(numbers.shenfenzheng, numbers.zhunkaozheng);
+    QCOMPARE(rowOrNone(found), outcome == u"found" ? int(at) : -1);
+    if (found)
+        QCOMPARE(q(table.xingming(*found)), q(numbers.xingming));
 }
 
 void tst_SealedTable::lookupDerivesAtTheRecordedCost_data()
@@ -278,16 +314,16 @@ void tst_SealedTable::lookupDerivesAtTheRecordedCost()
     QVERIFY(costOf(2) != records::kSealedData.cost);
 
     SealedCopy copy;
-    const Row row = kRowCount;
-    const records::SheetRow &numbers = sheetRow(row);
+    const records::SheetRow &numbers = sheetRow(kRowCount);
+    const Row row = sealedRow(numbers);
+    QVERIFY(row > 0);
     sealing::Secrets secrets;
     sealing::derive(numbers.shenfenzheng, numbers.zhunkaozheng,
                     std::span<const unsigned char, sealing::kSaltBytes>(copy.salt),
                     costOf(sealedAt), secrets);
     std::copy(secrets.tag.begin(), secrets.tag.end(), copy.tag(row));
-    const std::size_t size = records::kSealedData.recordBytes;
-    sealing::seal(numbers.xingming, numbers.chengji, size - sealing::recordBytes(0), secrets,
-                  std::span(copy.record(row), size));
+    sealing::seal(numbers.xingming, numbers.chengji, secrets,
+                  std::span(copy.record(row), sealing::kRecordBytes));
     copy.cost = costOf(recorded);
 
     SealedTable table;

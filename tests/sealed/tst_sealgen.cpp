@@ -36,15 +36,42 @@ Run run(const char *program, const QString &sheet, const QString &outDir,
     return result;
 }
 
-QByteArray sheetOfRows(int rows)
+QByteArray sheetOfRows(int rows, const QString &xingming = u"考生"_s,
+                       const QString &chengji = u"60"_s)
 {
     QByteArray out = "身份证号,准考证号,姓名,成绩\n";
     for (int i = 1; i <= rows; ++i)
-        out += QStringLiteral("1101011990%1,2024%2,考生,60\n")
+        out += QStringLiteral("1101011990%1,2024%2,%3,%4\n")
                    .arg(i, 8, 10, QChar(u'0'))
                    .arg(i, 7, 10, QChar(u'0'))
+                   .arg(xingming, chengji)
                    .toUtf8();
     return out;
+}
+
+// The bytes of one array of the generated source.
+QByteArray arrayBytes(const QByteArray &source, const char *name)
+{
+    const qsizetype start = source.indexOf(QByteArray(name) + "[] = {");
+    const QByteArray body = source.mid(start, source.indexOf('}', start) - start);
+    QByteArray bytes;
+    static const QRegularExpression byte(u"0x([0-9a-f]{2}),"_s);
+    for (const QRegularExpressionMatch &m : byte.globalMatch(QString::fromLatin1(body)))
+        bytes += char(m.captured(1).toInt(nullptr, 16));
+    return bytes;
+}
+
+// What a table shows without its keys: its text with every byte of salt, tag and record
+// replaced by the same one. The build's note of the sheet it was made from is the build
+// folder's, not the table's: it is a comment, compiled into nothing.
+QByteArray withoutBytes(QByteArray text)
+{
+    static const QRegularExpression cpp(u"0x[0-9a-f]{2},"_s);
+    static const QRegularExpression js(u"\"[0-9A-F]+\""_s);
+    static const QRegularExpression digest(u"^// Score sheet SHA-256: [0-9a-f]{64}\n"_s,
+                                           QRegularExpression::MultilineOption);
+    QString out = QString::fromUtf8(text);
+    return out.replace(cpp, u"0x00,"_s).replace(js, u"\"\""_s).remove(digest).toUtf8();
 }
 
 // The definition of the row count, or nothing when the source has not exactly one.
@@ -73,6 +100,7 @@ private slots:
     void judgesSheetsAsTheTableGeneratorDoes_data();
     void judgesSheetsAsTheTableGeneratorDoes();
     void saltIsFreshEachRun();
+    void tableShowsOnlyItsRowCount();
     void recordsTheCostOfItsLevel_data();
     void recordsTheCostOfItsLevel();
 };
@@ -153,6 +181,68 @@ void tst_SealGen::saltIsFreshEachRun()
     QVERIFY(tags(a) != tags(b));
     QVERIFY(!rowCountLine(a).isEmpty());
     QCOMPARE(rowCountLine(a), rowCountLine(b));
+}
+
+// Two sheets of as many rows, one with the shortest names and scores, one with the longest the
+// sheet accepts, give tables that differ only in their random bytes; and the rows stand in an
+// order drawn afresh each run, which is neither the sheet's nor the run before's.
+void tst_SealGen::tableShowsOnlyItsRowCount()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    constexpr int kRows = 24;
+    const QString shortSheet = work.filePath(u"short.csv"_s);
+    const QString longSheet = work.filePath(u"long.csv"_s);
+    QVERIFY(writeFile(shortSheet, sheetOfRows(kRows, u"吴"_s, u"0"_s)));
+    QVERIFY(writeFile(longSheet, sheetOfRows(kRows, QString(64, u'名'), QString(16, u'9'))));
+
+    QList<QByteArray> sources;
+    QList<QByteArray> rosters;
+    for (const QString &sheet : {shortSheet, shortSheet, longSheet}) {
+        const QString out = work.filePath(QString::number(sources.size()));
+        const QString roster = out + u"/roster.js"_s;
+        QCOMPARE(run(SEALGEN_PROGRAM, sheet, out, {u"--web"_s, roster}).exitCode, 0);
+        sources << readFile(out + u"/sealed_table.cpp"_s);
+        rosters << readFile(roster);
+    }
+    QCOMPARE(arrayBytes(sources[0], "kRecords").size(),
+             qsizetype(kRows * records::sealing::kRecordBytes));
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(withoutBytes(sources[i]), withoutBytes(sources[0]));
+        QCOMPARE(withoutBytes(rosters[i]), withoutBytes(rosters[0]));
+    }
+
+    // Where each sheet row stands in the two tables of the same sheet.
+    const QByteArray sheetBytes = readFile(shortSheet);
+    const records::ScoreSheet sheet = records::readScoreSheet(
+        std::string_view(sheetBytes.constData(), std::size_t(sheetBytes.size())));
+    QCOMPARE(sheet.rows.size(), std::size_t(kRows));
+    QList<QList<qsizetype>> orders(2);
+    for (int run = 0; run < 2; ++run) {
+        const QByteArray salt = arrayBytes(sources[run], "kSalt");
+        const QByteArray tags = arrayBytes(sources[run], "kTags");
+        QCOMPARE(salt.size(), qsizetype(records::sealing::kSaltBytes));
+        for (const records::SheetRow &row : sheet.rows) {
+            records::sealing::Secrets secrets;
+            records::sealing::derive(
+                row.shenfenzheng, row.zhunkaozheng,
+                std::span<const unsigned char, records::sealing::kSaltBytes>(
+                    reinterpret_cast<const unsigned char *>(salt.constData()), salt.size()),
+                records::sealing::costOfLevel(1), secrets);
+            const QByteArray tag(reinterpret_cast<const char *>(secrets.tag.data()),
+                                 qsizetype(secrets.tag.size()));
+            const qsizetype at = tags.indexOf(tag);
+            QVERIFY(at >= 0 && at % qsizetype(records::sealing::kTagBytes) == 0);
+            orders[run] << at / qsizetype(records::sealing::kTagBytes);
+        }
+    }
+    QList<qsizetype> sheetOrder;
+    for (qsizetype i = 0; i < kRows; ++i)
+        sheetOrder << i;
+    // Each of these holds by chance once in 24! (6 * 10^23) runs.
+    QVERIFY(orders[0] != sheetOrder);
+    QVERIFY(orders[1] != sheetOrder);
+    QVERIFY(orders[0] != orders[1]);
 }
 
 void tst_SealGen::recordsTheCostOfItsLevel_data()

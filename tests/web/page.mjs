@@ -32,10 +32,11 @@ export const RESULT_STATE = ['Label5', 'Label1', 'Text1_0', 'Label6', 'Label2', 
                              'Label3', 'Text1_2', 'Label4', 'Text1_3', 'Command1', 'Command2',
                              'Label8', 'Command4'];
 export const FAILURE = '身份证号或准考证号错误，请重新输入！';
+export const QUERY_TIMEOUT = 5_000;
 
 // The cases that a desktop table's tests use, as the emitter prints them for one sheet.
 export function cases(program) {
-    const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const out = execFileSync(program, [], { encoding: 'utf8', maxBuffer: 1 << 30, timeout: 30_000 });
     const list = out.split('\n').filter((l) => l.startsWith('case ')).map((l) => JSON.parse(l.slice(5)));
     assert.ok(list.length > 10, `${program} gave ${list.length} cases`);
     return list;
@@ -48,10 +49,14 @@ export function browserSession() {
         servers: [],
         copies: [],
 
-        async host(dir) {
-            const server = await serve(dir);
+        async host(dir, headers) {
+            return (await this.server(dir, headers)).url;
+        },
+
+        async server(dir, headers) {
+            const server = await serve(dir, headers);
             this.servers.push(server);
-            return server.url;
+            return server;
         },
 
         // A copy of a page whose sealed table `change` rewrites.
@@ -66,9 +71,13 @@ export function browserSession() {
 
         // A page with its console watched: any error it logs (a refused script or style
         // included) fails the test that opened it, in close().
-        async open(url, viewport = { width: 1280, height: 720 }) {
+        // `before` runs in the page before its own scripts.
+        async open(url, viewport = { width: 1280, height: 720 }, before = null) {
             const page = await this.browser.newPage({ viewport });
-            page.setDefaultTimeout(10_000);
+            if (before)
+                await page.addInitScript(before);
+            // A query takes well under a second; a wait longer than this is a fault.
+            page.setDefaultTimeout(QUERY_TIMEOUT);
             const problems = [];
             const requests = [];
             page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -121,13 +130,14 @@ export async function type(page, id, ticket) {
     }
 }
 
-// Clicks 确    定 and waits for its outcome: the result state or the message box.
-export async function confirm(page) {
-    // With ten million characters in a box the page can take seconds before it takes a click.
-    await page.click('#Command3', { timeout: 60_000 });
+// Clicks 确    定 and waits for its outcome: the result state or the message box. With ten
+// million characters in a box the page takes seconds before it takes a click; `clickTimeout`
+// gives it that time.
+export async function confirm(page, clickTimeout = QUERY_TIMEOUT) {
+    await page.click('#Command3', { timeout: clickTimeout });
     await page.waitForFunction(() => document.getElementById('MsgBox').open ||
                                      document.getElementById('Command3').hidden,
-                               null, { timeout: 60_000 });
+                               null, { timeout: 2 * QUERY_TIMEOUT });
     return page.evaluate(() => document.getElementById('MsgBox').open);
 }
 
@@ -150,9 +160,9 @@ export async function expectFailureBox(page, id, ticket) {
 
 // The box's close event comes a moment after the click or key that closed it.
 export async function boxClosed(page) {
-    await page.waitForFunction(() => !document.getElementById('MsgBox').open, null, { timeout: 5000 });
-    await page.waitForFunction(() => [0, 1, 2, 3].every((i) => document.getElementById('Text1_' + i).value === ''),
-                               null, { timeout: 5000 }).catch(() => {});
+    await page.waitForFunction(() => !document.getElementById('MsgBox').open);
+    await page.waitForFunction(() => [0, 1, 2, 3].every((i) => document.getElementById('Text1_' + i).value === ''))
+        .catch(() => {});
     assert.deepEqual(await values(page), ['', '', '', '']);
 }
 
@@ -164,15 +174,19 @@ export async function expectResult(page, c) {
     assert.deepEqual(shown.slice(2), [c.xingming, shownScore]);
 }
 
+// Where the focus is: the id of the focused control, or 'body'.
+export const focused = (page) => page.evaluate(() => document.activeElement?.id || 'body');
+
 export async function runCases(page, list) {
     for (const c of list) {
-        await test(c.name, async () => {
+        const long = c.id.length + c.ticket.length > 1_000_000;
+        await test(c.name, { timeout: long ? 40_000 : 20_000 }, async () => {
             // A case that failed may have left the box open or the result shown.
             await page.evaluate(() => document.getElementById('MsgBox').open && document.getElementById('MsgBox').close());
             if (await page.locator('#Command1').isVisible())
                 await page.click('#Command1');
             await type(page, c.id, c.ticket);
-            const failed = await confirm(page);
+            const failed = await confirm(page, long ? 20_000 : QUERY_TIMEOUT);
             if (c.row < 0) {
                 assert.ok(failed, 'a pair that matches no row was found');
                 await expectFailureBox(page, c.id, c.ticket);

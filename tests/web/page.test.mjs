@@ -1,15 +1,17 @@
 // The web page in Debian's chromium, headless, driven by playwright-core: the two states, the
-// failure box, the notes, the busy button, the cost and a damaged row of the sealed table, the
-// page's policy, and the layout at the window's size and on a phone.
+// focus, the failure box, the notes, the busy button, the cost and a damaged row of the sealed
+// table, the page's policy and the hosts' headers, and the layout at the window's size and on a
+// phone.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { pageScripts, plain } from './browser.mjs';
 import {
     FIXTURE_PAGE, INPUT_STATE, RESULT_STATE, SCREENSHOTS, WEB_PAGE, CONTROLS, browserSession, cases,
-    close, confirm, dialog, expectFailureBox, setting, type, values, visibleControls, boxClosed,
+    close, confirm, dialog, expectFailureBox, focused, setting, type, values, visibleControls, boxClosed,
 } from './page.mjs';
 
 const session = browserSession();
@@ -97,8 +99,75 @@ describe('the states', () => {
     });
 });
 
+// The window's focus, step by step, as tst_querywindow sees it: in the first box at start, on
+// the message box's button while it is open and back on 确    定 after it, and moved on in tab
+// order to 软件使用说明 when a hit or 继续查询 hides the button that was pressed.
+for (const how of ['served by a host', 'opened from a file']) {
+    test(`the focus moves as in the window, ${how}`, async () => {
+        const hit = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+        const url = how === 'served by a host' ? await session.host(FIXTURE_PAGE)
+                                               : 'file://' + path.join(FIXTURE_PAGE, 'index.html');
+        const page = await session.open(url);
+        const steps = [];
+        const step = async (name) => steps.push([name, await focused(page)]);
+        await step('loaded');
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Tab');
+        await step('Tab, Tab');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.getElementById('MsgBox').open);
+        await step('Enter on 确    定, both boxes empty: the box');
+        await page.keyboard.press('Enter');
+        await boxClosed(page);
+        await step('Enter on the box\'s 确定');
+        await type(page, hit.id, hit.ticket);
+        assert.ok(!(await confirm(page)));
+        await step('click on 确    定, a hit');
+        await page.keyboard.press('Shift+Tab');
+        await page.keyboard.press('Shift+Tab');
+        await step('Shift+Tab, Shift+Tab');
+        await page.keyboard.press('Space');
+        await step('Space on 继续查询');
+        await type(page, hit.id, hit.ticket);
+        assert.ok(!(await confirm(page)));
+        await page.click('#Command2');
+        await step('click on 退    出');
+        assert.deepEqual(steps, [
+            ['loaded', 'Text1_0'],
+            ['Tab, Tab', 'Command3'],
+            ['Enter on 确    定, both boxes empty: the box', 'MsgBox_ok'],
+            ['Enter on the box\'s 确定', 'Command3'],
+            ['click on 确    定, a hit', 'Command4'],
+            ['Shift+Tab, Shift+Tab', 'Command1'],
+            ['Space on 继续查询', 'Command4'],
+            ['click on 退    出', 'Command4'],
+        ]);
+        await close(page);
+    });
+}
+
+// The page's lookup on rosters planted with a second copy of each tag, beside a record that does
+// not open with it: the first copy wins, as on the desktop, wherever the planted one stands.
+test('of two rows with the same tag the first wins', async () => {
+    const c = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+    const plant = (roster, where) => {
+        const { tags, records } = roster;
+        // Each record moved on by one, so none opens beside the copy of its tag.
+        const moved = records.slice(2 * roster.recordBytes) + records.slice(0, 2 * roster.recordBytes);
+        return where === 'after' ? { ...roster, tags: tags + tags, records: records + moved }
+                                 : { ...roster, tags: tags + tags, records: moved + records };
+    };
+    for (const [where, expected] of [['after', { found: true, xingming: c.xingming, chengji: c.chengji }],
+                                     ['before', { error: 'damaged' }]]) {
+        const scripts = pageScripts(FIXTURE_PAGE);
+        scripts.self.sealedRoster = plant(scripts.self.sealedRoster, where);
+        const answer = await scripts.run('lookups()');
+        assert.deepEqual(plain(answer(c.id, c.ticket)), expected, `copies ${where} the rows`);
+    }
+});
+
 describe('the sealed table on the page', () => {
-    test('the cost comes from the data file, and a slow query disables 确    定 and says so', async () => {
+    test('the cost comes from the data file, and a slow query marks 确    定 busy and says so', async () => {
         // Ten times the recorded cost: the row's own pair no longer opens it, and the query is
         // slow enough to watch.
         let recorded;
@@ -108,13 +177,22 @@ describe('the sealed table on the page', () => {
         }));
         assert.ok(recorded > 0);
         const first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
-        const page = await session.open(await session.host(copy));
+        // Every query the page hands its worker, counted before the page's script runs.
+        const page = await session.open(await session.host(copy), undefined, () => {
+            window.queries = 0;
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (...message) {
+                ++window.queries;
+                return post.apply(this, message);
+            };
+        });
         await type(page, first.id, first.ticket);
         await page.evaluate(() => {
             const button = document.getElementById('Command3');
             window.seen = [];
-            const note = (what) => window.seen.push({ at: performance.now(), what, caption: button.textContent,
-                                                      disabled: button.disabled });
+            const note = (what) => window.seen.push({
+                at: performance.now(), what, caption: button.textContent,
+                busy: button.getAttribute('aria-disabled') === 'true', focus: document.activeElement?.id });
             // Captured at the window, before the page's own handler starts the busy timer.
             window.addEventListener('click', (event) => {
                 if (button.contains(event.target))
@@ -127,29 +205,33 @@ describe('the sealed table on the page', () => {
         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
         await page.waitForFunction(() => document.getElementById('Command3').textContent !== '确    定');
         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-        await page.waitForFunction(() => document.getElementById('MsgBox').open, null, { timeout: 60_000 });
+        await page.waitForFunction(() => document.getElementById('MsgBox').open, null, { timeout: 10_000 });
         const seen = await page.evaluate(() => window.seen);
 
-        assert.equal(seen.filter((s) => s.what === 'click').length, 1, 'a click on the busy button got through');
+        assert.equal(await page.evaluate(() => window.queries), 1, 'a click on the busy button got through');
         const click = seen[0].at;
         const busy = seen.find((s) => s.caption !== '确    定');
-        assert.ok(seen[1].disabled, 'the button was not disabled at once');
+        assert.ok(seen[1].busy, 'the button did not say at once that it was busy');
         // performance.now() is coarsened by up to a tenth of a millisecond.
         assert.ok(busy.at - click >= 199.8, `the button said it was busy after ${busy.at - click} ms`);
         assert.equal(busy.caption, '正在查询…');
-        assert.ok(busy.disabled);
+        assert.ok(busy.busy);
+        // The busy button keeps the focus, as the window's does while it works.
+        assert.deepEqual([...new Set(seen.filter((s) => s.busy).map((s) => s.focus))], ['Command3']);
         const last = seen.at(-1);
-        assert.ok(last.caption === '确    定' && !last.disabled, 'the button did not come back');
+        assert.ok(last.caption === '确    定' && !last.busy, 'the button did not come back');
         await expectFailureBox(page, first.id, first.ticket);
+        assert.equal(await focused(page), 'Command3');
         await close(page);
     });
 
     test('a row that does not open is reported, not shown', async () => {
-        // The last byte of the first record, which is its MAC's.
+        // The last byte of every record, which is its MAC's.
         const copy = session.copy(FIXTURE_PAGE, (roster) => {
-            const at = 2 * Number(/"recordBytes": (\d+)/.exec(roster)[1]) - 1;
+            const size = 2 * Number(/"recordBytes": (\d+)/.exec(roster)[1]);
             return roster.replace(/("records": ")([0-9A-F]*)/, (_, head, hex) =>
-                head + hex.slice(0, at) + (hex[at] === '0' ? '1' : '0') + hex.slice(at + 1));
+                head + hex.replace(new RegExp(`[0-9A-F]{${size}}`, 'g'), (record) =>
+                    record.slice(0, -1) + (record.at(-1) === '0' ? '1' : '0')));
         });
         const first = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
         const page = await session.open(await session.host(copy));
@@ -165,20 +247,93 @@ describe('the sealed table on the page', () => {
     });
 });
 
-test('the page\'s policy refuses inline script and anything from another origin', async () => {
-    const copy = session.copy(FIXTURE_PAGE);
+// Planted into a copy of the page: an inline script, an image and, from the page's own script
+// and from the worker, eval() and a fetch, the last two to a host of another origin that counts
+// what reaches it. The policy refuses them all, on the page and in the worker alike.
+test('the page\'s policy refuses, on the page and in its worker, inline script, eval and anything from another origin', async () => {
+    // It answers any origin, so that a fetch that reaches it resolves.
+    const elsewhere = await session.server(FIXTURE_PAGE, { 'Access-Control-Allow-Origin': '*' });
+    const probe = (where) => `self.planted = self.planted ?? {};
+self.planted[${JSON.stringify(where)}] = {
+    eval: (() => { try { return eval('"ran"'); } catch (e) { return e.name; } })(),
+    fetch: fetch(${JSON.stringify(elsewhere.url + where)}).then(() => 'reached', (e) => e.name),
+};
+`;
+    const copy = session.copy(FIXTURE_PAGE, (roster) =>
+        roster + `if (typeof document === 'undefined') {\n${probe('worker')}}\n`);
+    fs.writeFileSync(path.join(copy, 'probe.js'), probe('page'));
     const index = path.join(copy, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</body>',
-        '<script>document.title = "inline";</script><img src="http://127.0.0.2:9/x.png"></body>'));
-    for (const url of [await session.host(copy), 'file://' + index]) {
+        '<script>document.title = "inline";</script><img src="http://127.0.0.2:9/x.png">' +
+        '<script src="probe.js"></script></body>'));
+    const hit = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+    for (const [how, url] of [['served', await session.host(copy)], ['from a file', 'file://' + index]]) {
         const page = await session.open(url);
-        assert.notEqual(await page.title(), 'inline');
-        const refused = page.problems.filter((p) => /Content Security Policy/.test(p));
-        assert.equal(refused.length, 2, page.problems.join('\n'));
+        assert.notEqual(await page.title(), 'inline', how);
+        // A query, so that the worker has run the roster.
+        await type(page, hit.id, hit.ticket);
+        assert.ok(!(await confirm(page)), how);
+        const results = async (scope) => scope.evaluate(async () => {
+            const out = {};
+            for (const [where, r] of Object.entries(self.planted ?? {}))
+                out[where] = { eval: r.eval, fetch: await r.fetch };
+            return out;
+        });
+        const planted = await results(page);
+        for (const worker of page.workers())
+            Object.assign(planted, await results(worker));
+        assert.deepEqual(elsewhere.requests, [], `${how}: a request reached another origin`);
+        const refused = { eval: 'EvalError', fetch: 'TypeError' };
+        assert.deepEqual(planted.page, refused, `${how}: on the page`);
+        if (how === 'served')
+            assert.deepEqual(planted.worker, refused, `${how}: in the worker`);
+        assert.ok(page.problems.some((p) => /image 'http:\/\/127\.0\.0\.2:9\/x\.png'.*Content Security Policy/.test(p)),
+                  `${how}: the image from another origin was not refused\n${page.problems.join('\n')}`);
         page.problems.length = 0;
         await close(page);
     }
 });
+
+// The hosts' header files carry the page's own policy and forbid framing; a host that sends the
+// _headers file's headers keeps the page out of another site's frame, and one that sends none
+// does not.
+test('the hosts\' header files hold the page\'s policy, and with them no other site frames the page', { timeout: 20_000 }, async () => {
+    const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/
+        .exec(fs.readFileSync(path.join(FIXTURE_PAGE, 'index.html'), 'utf8'))[1];
+    const expected = `${meta}; frame-ancestors 'none'`;
+    const read = (name) => fs.readFileSync(path.join(FIXTURE_PAGE, name), 'utf8');
+    const headers = {};
+    for (const line of read('_headers').split('\n').filter((l) => /^\s+\S+: /.test(l))) {
+        const [, name, value] = /^\s+([^:]+): (.*)$/.exec(line);
+        headers[name] = value;
+    }
+    assert.equal(headers['Content-Security-Policy'], expected, '_headers');
+    assert.match(read('.htaccess'), new RegExp(`\\n  Header always set Content-Security-Policy "${escape(expected)}"\\n`));
+    assert.match(read('nginx-headers.conf'), new RegExp(`\\nadd_header Content-Security-Policy "${escape(expected)}" always;\\n`));
+
+    // Another site: a page of its own, on another origin, with no policy.
+    const site = session.copy(FIXTURE_PAGE);
+    fs.writeFileSync(path.join(site, 'index.html'), '<!DOCTYPE html><title>another site</title><link rel="icon" href="icon.png">');
+    const other = await session.host(site);
+    for (const [sent, framed] of [[headers, false], [{}, true]]) {
+        const target = await session.host(FIXTURE_PAGE, sent);
+        const page = await session.open(other);
+        await page.evaluate((url) => new Promise((resolve) => {
+            const frame = document.createElement('iframe');
+            frame.onload = resolve;
+            frame.src = url;
+            document.body.append(frame);
+        }), target);
+        const child = page.frames().find((f) => f !== page.mainFrame());
+        const title = await child.evaluate(() => document.getElementById('Label5')?.textContent ?? null).catch(() => null);
+        assert.equal(title !== null, framed, framed ? 'the page was not framed without the headers'
+                                                    : 'another site framed the page');
+        page.problems.length = 0;
+        await close(page);
+    }
+});
+
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 // Where each character of a label's caption stands on the screen.
 const characterBoxes = (page, id) => page.evaluate((id) => {

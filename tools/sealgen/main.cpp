@@ -1,5 +1,7 @@
 // Turns a score sheet into the sealed candidate table: per row a lookup tag and a sealed record
 // of the name and score, both from the row's two numbers, under a salt made afresh each run.
+// The rows are put in an order drawn afresh each run, since the sheet's order (by score within
+// each subject) would tell whoever opens one record that candidate's rank.
 // Usage: sealgen SHEET.csv OUTPUT_DIR [COST_LEVEL] [--web ROSTER.js]
 // Writes OUTPUT_DIR/sealed_table.cpp, which also defines the row count and the Argon2id cost
 // the rows were sealed with (COST_LEVEL, 1 unless given), and with --web the same table for the
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -39,23 +42,33 @@ struct Sealed
 {
     sealing::Salt salt{};
     sealing::Cost cost;
-    std::size_t recordBytes = 0;
     std::vector<unsigned char> tags;
     std::vector<unsigned char> records;
 };
 
-Sealed seal(const std::vector<SheetRow> &rows, const sealing::Cost &cost)
+// Fisher-Yates with libsodium's unbiased draws.
+std::vector<std::size_t> randomOrder(std::size_t count)
+{
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    for (std::size_t i = count; i > 1; --i)
+        std::swap(order[i - 1], order[randombytes_uniform(std::uint32_t(i))]);
+    return order;
+}
+
+Sealed seal(const std::vector<SheetRow> &sheetRows, const sealing::Cost &cost)
 {
     sealing::initialise();
     Sealed out;
     out.cost = cost;
     randombytes_buf(out.salt.data(), out.salt.size());
-    std::size_t plainSize = 0;
-    for (const SheetRow &row : rows)
-        plainSize = std::max(plainSize, sealing::plainBytes(row.xingming, row.chengji));
-    out.recordBytes = sealing::recordBytes(plainSize);
+    std::vector<const SheetRow *> rows;
+    for (const std::size_t i : randomOrder(sheetRows.size()))
+        rows.push_back(&sheetRows[i]);
+    constexpr std::size_t recordBytes = sealing::kRecordBytes;
     out.tags.resize(rows.size() * sealing::kTagBytes);
-    out.records.resize(rows.size() * out.recordBytes);
+    out.records.resize(rows.size() * recordBytes);
 
     // Each derivation is single-lane and costs the same, so rows are simply handed out in turn.
     std::atomic<std::size_t> next = 0;
@@ -65,13 +78,13 @@ Sealed seal(const std::vector<SheetRow> &rows, const sealing::Cost &cost)
     const auto work = [&] {
         try {
             for (std::size_t i = next++; i < rows.size() && !failed; i = next++) {
+                const SheetRow &row = *rows[i];
                 sealing::Secrets secrets;
-                sealing::derive(rows[i].shenfenzheng, rows[i].zhunkaozheng, out.salt, cost,
-                                secrets);
+                sealing::derive(row.shenfenzheng, row.zhunkaozheng, out.salt, cost, secrets);
                 std::copy(secrets.tag.begin(), secrets.tag.end(),
                           out.tags.begin() + std::ptrdiff_t(i * sealing::kTagBytes));
-                sealing::seal(rows[i].xingming, rows[i].chengji, plainSize, secrets,
-                              std::span(out.records).subspan(i * out.recordBytes, out.recordBytes));
+                sealing::seal(row.xingming, row.chengji, secrets,
+                              std::span(out.records).subspan(i * recordBytes, recordBytes));
             }
         } catch (...) {
             const std::lock_guard lock(failureMutex);
@@ -124,16 +137,16 @@ std::string tableSource(const Sealed &sealed, std::size_t rows, const std::strin
     out << "};\n\n// The Argon2id cost every row was sealed with, which every lookup pays.\n"
         << "const sealing::Cost kCost = {.opsLimit = " << sealed.cost.opsLimit
         << ", .memLimitBytes = " << sealed.cost.memLimitBytes << "};\n";
-    out << "\n// One tag per row, in row order.\nconst unsigned char kTags[] = {";
+    out << "\n// One tag per row, in the order drawn at sealing.\nconst unsigned char kTags[] = {";
     writeBytes(out, sealed.tags.data(), sealed.tags.size(), sealing::kTagBytes);
     out << "};\n\n// One record per row: nonce, sealed name and score, MAC.\n"
            "const unsigned char kRecords[] = {";
-    writeBytes(out, sealed.records.data(), sealed.records.size(), sealed.recordBytes);
+    writeBytes(out, sealed.records.data(), sealed.records.size(), sealing::kRecordBytes);
     out << "};\n\nstatic_assert(sizeof kTags == " << rows << " * " << sealing::kTagBytes
-        << ");\nstatic_assert(sizeof kRecords == " << rows << " * " << sealed.recordBytes
+        << ");\nstatic_assert(sizeof kRecords == " << rows << " * " << sealing::kRecordBytes
         << ");\n\n} // namespace\n\n"
            "const SealedData kSealedData = {kRecords, "
-        << sealed.recordBytes << ", kSalt, kCost, kTags};\n\n} // namespace records\n";
+        << sealing::kRecordBytes << ", kSalt, kCost, kTags};\n\n} // namespace records\n";
     return out.str();
 }
 
@@ -158,7 +171,7 @@ std::string webRosterSource(const Sealed &sealed)
         << "  \"opslimit\": " << sealed.cost.opsLimit << ",\n"
         << "  \"memlimit\": " << sealed.cost.memLimitBytes << ",\n"
         << "  \"salt\": \"" << hex(sealed.salt) << "\",\n"
-        << "  \"recordBytes\": " << sealed.recordBytes << ",\n"
+        << "  \"recordBytes\": " << sealing::kRecordBytes << ",\n"
         << "  \"tags\": \"" << hex(sealed.tags) << "\",\n"
         << "  \"records\": \"" << hex(sealed.records) << "\"\n"
         << "};\n";
