@@ -47,6 +47,7 @@ mkdir -p "$cache"
 work=$(mktemp -d "$cache/build-$what.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 log=$cache/$what-build.log
+: >"$log"
 echo "Building the Windows $source_package $version once for this machine (log: $log)" >&2
 
 # The system's own sources, as deb-src entries in a list of their own.
