@@ -356,7 +356,15 @@ int main(int argc, char **argv)
     QList<int> sourceSizes;
     QString icoPath;
     QList<int> icoSizes;
-    for (qsizetype i = 0; i < arguments.size(); i += 2) {
+    qsizetype i = 0;
+    // OUTPUT SIZE,... after the option at i.
+    const auto takeOutput = [&](QString &path, QList<int> &sizes, int largest) {
+        path = arguments.at(i + 1);
+        sizes = sizeList(arguments.at(i + 2), largest);
+        ++i;
+        return !sizes.isEmpty();
+    };
+    for (; i < arguments.size(); i += 2) {
         const QString &option = arguments.at(i);
         if (i + 1 >= arguments.size())
             return usage();
@@ -367,17 +375,11 @@ int main(int argc, char **argv)
             pngs.append({sizeArgument(arguments.at(i + 1)), arguments.at(i + 2)});
             ++i;
         } else if (option == QLatin1String("--source") && i + 2 < arguments.size()) {
-            sourcePath = arguments.at(i + 1);
-            sourceSizes = sizeList(arguments.at(i + 2), 1024);
-            if (sourceSizes.isEmpty())
+            if (!takeOutput(sourcePath, sourceSizes, 1024))
                 return usage();
-            ++i;
         } else if (option == QLatin1String("--ico") && i + 2 < arguments.size()) {
-            icoPath = arguments.at(i + 1);
-            icoSizes = sizeList(arguments.at(i + 2), 256);
-            if (icoSizes.isEmpty())
+            if (!takeOutput(icoPath, icoSizes, 256))
                 return usage();
-            ++i;
         } else {
             return usage();
         }
