@@ -1,6 +1,8 @@
-# Makes the Windows program's zip and installer from the installed folder STAGE:
-# cmake -DSTAGE=<folder> -DSTRIP=<strip> -DZIP=<zip> -DFILE_LIST=<files.nsh> -DMAKENSIS=<makensis>
-#       -DINSTALLER_SCRIPT=<installer.nsi> -DSETUP=<setup.exe> -P WindowsPackage.cmake
+# Makes the Windows program's zip and installer from the installed folder STAGE, beside it, and
+# renames them to ZIP and SETUP once both are whole:
+# cmake -DSTAGE=<folder> -DSTRIP=<strip> -DFILE_LIST=<files.nsh> -DMAKENSIS=<makensis>
+#       -DINSTALLER_SCRIPT=<installer.nsi, writing SETUP_MADE> -DSETUP_MADE=<setup.exe>
+#       -DZIP=<zip> -DSETUP=<setup.exe> -P WindowsPackage.cmake
 
 file(GLOB_RECURSE binaries RELATIVE ${STAGE} ${STAGE}/*.exe ${STAGE}/*.dll)
 foreach(binary ${binaries})
@@ -9,7 +11,8 @@ endforeach()
 
 get_filename_component(parent ${STAGE} DIRECTORY)
 get_filename_component(folder ${STAGE} NAME)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip ${folder}
+set(zip_made ${parent}/${folder}.zip)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${zip_made} --format=zip ${folder}
                 WORKING_DIRECTORY ${parent} COMMAND_ERROR_IS_FATAL ANY)
 
 # The installer puts exactly these files in place, and its uninstaller removes exactly these,
@@ -46,6 +49,8 @@ file(WRITE ${FILE_LIST} "${install}${uninstall}")
 
 execute_process(COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8 ${INSTALLER_SCRIPT}
                 COMMAND_ERROR_IS_FATAL ANY)
-if(NOT EXISTS ${SETUP})
-  message(FATAL_ERROR "makensis wrote no ${SETUP}")
+if(NOT EXISTS ${SETUP_MADE})
+  message(FATAL_ERROR "makensis wrote no ${SETUP_MADE}")
 endif()
+file(RENAME ${zip_made} ${ZIP})
+file(RENAME ${SETUP_MADE} ${SETUP})

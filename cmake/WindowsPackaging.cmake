@@ -1,6 +1,7 @@
 # `cmake --build <build folder> --target package` in a Windows build: the program with all it
 # needs beside it, as a folder that runs from anywhere (zipped), and an installer of that folder.
-# A refused score sheet stops it before the package step.
+# A refused score sheet stops it before the package step. Both are made in windows-package/
+# and renamed into the build folder, where they appear whole or not at all.
 
 set(WINDOWS_FOLDER score-query-${PROJECT_VERSION}-windows-x64)
 set(WINDOWS_ZIP ${PROJECT_BINARY_DIR}/${WINDOWS_FOLDER}.zip)
@@ -31,17 +32,21 @@ install(FILES ${QTBASE_CHINESE} DESTINATION translations)
 
 find_program(MAKENSIS makensis REQUIRED)
 get_target_property(ICON_FILE icon ICON_FILE)
-set(installer_script ${PROJECT_BINARY_DIR}/windows-installer/installer.nsi)
-set(WINDOWS_FILE_LIST ${PROJECT_BINARY_DIR}/windows-installer/files.nsh)
-set(WINDOWS_STAGE ${PROJECT_BINARY_DIR}/${WINDOWS_FOLDER})
+set(work ${PROJECT_BINARY_DIR}/windows-package)
+set(installer_script ${PROJECT_BINARY_DIR}/windows-installer.nsi)
+set(WINDOWS_FILE_LIST ${work}/files.nsh)
+set(WINDOWS_STAGE ${work}/${WINDOWS_FOLDER})
+# Named as it is handed out: into a program named setup.exe Windows loads compatibility shims.
+set(WINDOWS_SETUP_MADE ${work}/score-query-${PROJECT_VERSION}-setup.exe)
 configure_file(${PROJECT_SOURCE_DIR}/app/windows/installer.nsi.in ${installer_script} @ONLY)
 
 add_custom_target(package
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_STAGE} ${WINDOWS_ZIP} ${WINDOWS_SETUP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${work} ${WINDOWS_ZIP} ${WINDOWS_SETUP}
   COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${WINDOWS_STAGE}
   COMMAND ${CMAKE_COMMAND} -DSTAGE=${WINDOWS_STAGE} -DSTRIP=${CMAKE_STRIP}
-          -DZIP=${WINDOWS_ZIP} -DFILE_LIST=${WINDOWS_FILE_LIST} -DMAKENSIS=${MAKENSIS}
-          -DINSTALLER_SCRIPT=${installer_script} -DSETUP=${WINDOWS_SETUP}
+          -DFILE_LIST=${WINDOWS_FILE_LIST} -DMAKENSIS=${MAKENSIS}
+          -DINSTALLER_SCRIPT=${installer_script} -DSETUP_MADE=${WINDOWS_SETUP_MADE}
+          -DZIP=${WINDOWS_ZIP} -DSETUP=${WINDOWS_SETUP}
           -P ${PROJECT_SOURCE_DIR}/cmake/WindowsPackage.cmake
   COMMENT "Making ${WINDOWS_FOLDER}.zip and score-query-${PROJECT_VERSION}-setup.exe"
   VERBATIM)

@@ -340,7 +340,7 @@ refused_makes_nothing() {
     >"$work/refused.log" 2>&1 &&
     grep -q 'error: duplicate 身份证号' "$work/refused.log" &&
     ! ls "$plain"/score-query-*-windows-x64.zip "$plain"/score-query-*-setup.exe \
-      "$plain"/score-query-*-windows-x64 "$plain/app/score-query.exe" >/dev/null 2>&1
+      "$plain/windows-package" "$plain/app/score-query.exe" >/dev/null 2>&1
 }
 check "a refused sheet leaves neither the zip nor the installer" refused_makes_nothing
 
