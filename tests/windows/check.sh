@@ -71,7 +71,8 @@ user_home=$HOME
 export HOME=$work/home WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko to offer, and no menu entries or file types written into the desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset WAYLAND_DISPLAY
+# The test command's offscreen platform is not one the Windows program has.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$HOME"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 children+=($!)
