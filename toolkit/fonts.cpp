@@ -17,7 +17,8 @@ const QString kHei = QStringLiteral("WenQuanYi Zen Hei Mono");
 
 #ifdef Q_OS_WIN
 // Windows has the faces the layout was designed in; the others stand in where they are missing.
-const QStringList kSongFaces = {QStringLiteral("SimSun"), kSong, QStringLiteral("Noto Serif CJK SC")};
+const QStringList kSongFaces = {QStringLiteral("SimSun"), kSong,
+                                QStringLiteral("Noto Serif CJK SC")};
 // Microsoft YaHei, the face Windows 10 and 11 draw Chinese in, stands in where SimHei is missing.
 const QStringList kHeiFaces = {QStringLiteral("SimHei"), kHei, QStringLiteral("Noto Sans CJK SC"),
                                QStringLiteral("Microsoft YaHei")};
