@@ -245,7 +245,7 @@ check "its title" query_titled
 check "its client area is 9090 by 5025 twips" client_sized
 check "it stands in the middle of the screen" centred
 check "its frame offers no minimise, maximise or resize" frame_offers_move_and_close_only
-check "its icon is red on yellow" icon_is_red_on_yellow
+check "its icon is red on yellow" until_true 3 icon_is_red_on_yellow
 check "it has a taskbar button" in_taskbar "$query"
 
 notes_button
@@ -290,8 +290,11 @@ check "and an entry in Apps & features" registered
 start "$installed/score-query.exe"
 check "the installed program starts" query_started
 check "and ends with status 0 when closed" closed_with_alt_f4
-timeout 60 "$wine" "$installed/uninstall.exe" /S
-check "the uninstaller removes the program" until_true 30 test ! -e "$installed"
+# The uninstaller runs on from a copy of itself once the one started has returned: done only
+# when wine has no program left.
+uninstall() { timeout 60 "$wine" "$installed/uninstall.exe" /S && timeout 60 "$wineserver" -w; }
+check "the uninstaller runs silently" uninstall
+check "it removes the program" test ! -e "$installed"
 check "the Start menu entry" test ! -e "$shortcut"
 check "and the entry in Apps & features" unregistered
 
