@@ -6,9 +6,10 @@
 # leaves none of them with an earlier sheet's candidates. The table goes too: written afresh,
 # it makes the build compile and link the program again even when it comes out the same.
 
-file(GLOB packages "${BUILD_TREE}/*.deb")
+file(GLOB packages "${BUILD_TREE}/*.deb" "${BUILD_TREE}/*.zip" "${BUILD_TREE}/*-setup.exe")
 file(REMOVE_RECURSE ${packages} "${BUILD_TREE}/_CPack_Packages" "${BUILD_TREE}/web"
-                    "${BUILD_TREE}/web.partial" "${BUILD_TREE}/app/score-query" "${TABLE}")
+                    "${BUILD_TREE}/web.partial" "${BUILD_TREE}/windows-package"
+                    "${BUILD_TREE}/app/score-query" "${BUILD_TREE}/app/score-query.exe" "${TABLE}")
 execute_process(COMMAND ${GENERATOR} ${ARGUMENTS} RESULT_VARIABLE status)
 if(status EQUAL 1)
   message(FATAL_ERROR "The score sheet was refused: nothing is made from it, and what an earlier "

@@ -1,8 +1,8 @@
 #include "toolkit/fonts.h"
 
-#include <QFontInfo>
+#include "toolkit/platform.h"
 
-#include <fontconfig/fontconfig.h>
+#include <QFontInfo>
 
 #include <cmath>
 
@@ -15,6 +15,18 @@ namespace {
 const QString kSong = QStringLiteral("AR PL UMing CN");
 const QString kHei = QStringLiteral("WenQuanYi Zen Hei Mono");
 
+#ifdef Q_OS_WIN
+// Windows has the faces the layout was designed in; the others stand in where they are missing.
+const QStringList kSongFaces = {QStringLiteral("SimSun"), kSong,
+                                QStringLiteral("Noto Serif CJK SC")};
+// Microsoft YaHei, the face Windows 10 and 11 draw Chinese in, stands in where SimHei is missing.
+const QStringList kHeiFaces = {QStringLiteral("SimHei"), kHei, QStringLiteral("Noto Sans CJK SC"),
+                               QStringLiteral("Microsoft YaHei")};
+#else
+const QStringList kSongFaces = {kSong, QStringLiteral("Noto Serif CJK SC")};
+const QStringList kHeiFaces = {kHei, QStringLiteral("Noto Sans CJK SC")};
+#endif
+
 struct Substitute
 {
     QString alias;
@@ -24,33 +36,16 @@ struct Substitute
 const QList<Substitute> &substitutes()
 {
     static const QList<Substitute> list = {
-        {QStringLiteral("宋体"), {kSong, QStringLiteral("Noto Serif CJK SC")}},
-        {QStringLiteral("SimSun"), {kSong, QStringLiteral("Noto Serif CJK SC")}},
-        {QStringLiteral("新宋体"), {kSong, QStringLiteral("Noto Serif CJK SC")}},
-        {QStringLiteral("黑体"), {kHei, QStringLiteral("Noto Sans CJK SC")}},
-        {QStringLiteral("SimHei"), {kHei, QStringLiteral("Noto Sans CJK SC")}},
+        {QStringLiteral("宋体"), kSongFaces},
+        {QStringLiteral("SimSun"), kSongFaces},
+        {QStringLiteral("新宋体"), kSongFaces},
+        {QStringLiteral("黑体"), kHeiFaces},
+        {QStringLiteral("SimHei"), kHeiFaces},
     };
     return list;
 }
 
 } // namespace
-
-// Qt lists a face only under its name in the session's language (文泉驿等宽正黑 in a Chinese
-// session), while fontconfig matches a family against all of a face's names, in every language.
-static bool isInstalled(const QString &face)
-{
-    const QByteArray name = face.toUtf8();
-    FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
-    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
-    const bool installed = fonts && fonts->nfont > 0;
-    if (fonts)
-        FcFontSetDestroy(fonts);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return installed;
-}
 
 // The first face of an alias that this platform has. Asking by the alias itself would make
 // Qt sort every installed font for a name none of them has, once per alias and script: most
@@ -61,7 +56,7 @@ static QString installedFace(const QString &face)
         if (s.alias != face)
             continue;
         for (const QString &candidate : s.faces)
-            if (isInstalled(candidate))
+            if (hasFontFace(candidate))
                 return candidate;
     }
     return face;
@@ -75,6 +70,12 @@ QFont layoutFont(const QString &face, qreal points, int weight)
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
+#ifdef Q_OS_WIN
+    // Windows' full hinting rounds each advance to whole pixels, which can make a caption one
+    // character wider than on Linux and break it onto a line the label has no room for; hinted
+    // only vertically, the advances are the faces' own, as Linux measures them.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+#endif
     return font;
 }
 
@@ -93,7 +94,7 @@ QStringList fontProblems()
 {
     QStringList problems;
     for (const Substitute &s : substitutes())
-        if (!isInstalled(s.faces.first()))
+        if (!hasFontFace(s.faces.first()))
             problems << QStringLiteral("%1 should be shown in %2, which is not installed")
                             .arg(s.alias, s.faces.first());
     return problems;

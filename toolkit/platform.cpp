@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -89,6 +90,23 @@ void setNoTaskbarEntry(QWidget &window)
                         internAtom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                         static_cast<uint32_t>(states.size()), states.data());
     xcb_flush(connection);
+}
+
+// Qt lists a face only under its name in the session's language (文泉驿等宽正黑 in a Chinese
+// session), while fontconfig matches a family against all of a face's names, in every language.
+bool hasFontFace(const QString &face)
+{
+    const QByteArray name = face.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    const bool installed = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return installed;
 }
 
 } // namespace toolkit

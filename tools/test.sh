@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the normal build, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short pass of each fuzzer, and the
-# sealed build's tests, its web page's in a headless browser among them.
+# sealed build's tests, its web page's in a headless browser among them, and the program for
+# Windows under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh"
@@ -25,3 +26,5 @@ echo "== Fuzzing, short pass"
 echo "== Tests of the sealed build and its web page"
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
 run_suite "$root/build-sealed" -DSEAL_RECORDS=ON
+echo "== The program for Windows, plain and sealed, under wine"
+"$root/tests/windows/run.sh"

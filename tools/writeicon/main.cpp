@@ -2,6 +2,7 @@
 // drawing below: a scalable SVG, PNGs of the sizes asked for, and the window's images as C++
 // arrays, which the program loads without decoding anything. Nothing draws it at run time.
 // Usage: writeicon --svg OUTPUT.svg [--png SIZE OUTPUT.png]... [--source OUTPUT.cpp SIZE,...]
+//                  [--ico OUTPUT.ico SIZE,...]
 // (needs a platform plugin; the build runs it offscreen)
 
 #include "toolkit/fonts.h"
@@ -224,15 +225,10 @@ QByteArray imagesSource(const QList<int> &sizes)
     return out;
 }
 
-// A half-written file must not pass for the icon in a later build.
-bool write(const QString &path, const QByteArray &bytes)
+void putLittleEndian(QByteArray &out, quint32 value, int bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    std::fprintf(stderr, "writeicon: cannot write %s: %s\n", qPrintable(path),
-                 qPrintable(file.errorString()));
-    return false;
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
 }
 
 QByteArray png(const QImage &image)
@@ -244,6 +240,79 @@ QByteArray png(const QImage &image)
                : QByteArray();
 }
 
+// The Windows icon: each size below 256 as the 8-bit palette bitmap it is drawn as, with an
+// opaque mask; 256 as a PNG, the form Windows takes that size in.
+QByteArray icoFile(const QList<int> &sizes)
+{
+    QList<QByteArray> entries;
+    for (const int size : sizes) {
+        const QImage image = iconImage(size);
+        if (size >= 256) {
+            entries.append(png(image.convertToFormat(QImage::Format_ARGB32)));
+            continue;
+        }
+        QByteArray bitmap;
+        const int pixelRow = (size + 3) / 4 * 4;
+        const int maskRow = (size + 31) / 32 * 4;
+        for (const quint32 field : {40u, quint32(size), quint32(2 * size)})
+            putLittleEndian(bitmap, field, 4);
+        putLittleEndian(bitmap, 1, 2); // planes
+        putLittleEndian(bitmap, 8, 2); // bits a pixel
+        for (const quint32 field : {0u, quint32((pixelRow + maskRow) * size), 0u, 0u, 256u, 0u})
+            putLittleEndian(bitmap, field, 4);
+        const QList<QRgb> palette = image.colorTable();
+        for (qsizetype i = 0; i < 256; ++i) {
+            const QRgb colour = i < palette.size() ? palette[i] : qRgb(0, 0, 0);
+            bitmap += char(qBlue(colour));
+            bitmap += char(qGreen(colour));
+            bitmap += char(qRed(colour));
+            bitmap += char(0);
+        }
+        // Rows from the bottom up, as bitmaps have them.
+        for (int y = size - 1; y >= 0; --y) {
+            bitmap += QByteArray(reinterpret_cast<const char *>(image.constScanLine(y)), size);
+            bitmap += QByteArray(pixelRow - size, '\0');
+        }
+        bitmap += QByteArray(maskRow * size, '\0');
+        entries.append(bitmap);
+    }
+    for (const QByteArray &entry : entries)
+        if (entry.isEmpty())
+            return {};
+
+    QByteArray out;
+    putLittleEndian(out, 0, 2);
+    putLittleEndian(out, 1, 2); // an icon, not a cursor
+    putLittleEndian(out, quint32(sizes.size()), 2);
+    quint32 offset = quint32(6 + 16 * sizes.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const int size = sizes[i];
+        out += char(size >= 256 ? 0 : size); // 0 stands for 256
+        out += char(size >= 256 ? 0 : size);
+        out += char(0); // 256 colours or more
+        out += char(0);
+        putLittleEndian(out, 1, 2);
+        putLittleEndian(out, size >= 256 ? 32 : 8, 2);
+        putLittleEndian(out, quint32(entries[i].size()), 4);
+        putLittleEndian(out, offset, 4);
+        offset += quint32(entries[i].size());
+    }
+    for (const QByteArray &entry : entries)
+        out += entry;
+    return out;
+}
+
+// A half-written file must not pass for the icon in a later build.
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    std::fprintf(stderr, "writeicon: cannot write %s: %s\n", qPrintable(path),
+                 qPrintable(file.errorString()));
+    return false;
+}
+
 // 16 to 1024, or 0.
 int sizeArgument(const QString &text)
 {
@@ -252,10 +321,23 @@ int sizeArgument(const QString &text)
     return isNumber && size >= 16 && size <= 1024 ? size : 0;
 }
 
+// SIZE,... with each size once and each at most `largest`, or empty.
+QList<int> sizeList(const QString &text, int largest)
+{
+    QList<int> sizes;
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const int size = sizeArgument(item);
+        if (size == 0 || size > largest || sizes.contains(size))
+            return {};
+        sizes.append(size);
+    }
+    return sizes;
+}
+
 int usage()
 {
     std::fputs("usage: writeicon --svg OUTPUT.svg [--png SIZE OUTPUT.png]... "
-               "[--source OUTPUT.cpp SIZE,...]\n",
+               "[--source OUTPUT.cpp SIZE,...] [--ico OUTPUT.ico SIZE,...]\n",
                stderr);
     return 2;
 }
@@ -272,7 +354,17 @@ int main(int argc, char **argv)
     QList<std::pair<int, QString>> pngs;
     QString sourcePath;
     QList<int> sourceSizes;
-    for (qsizetype i = 0; i < arguments.size(); i += 2) {
+    QString icoPath;
+    QList<int> icoSizes;
+    qsizetype i = 0;
+    // OUTPUT SIZE,... after the option at i.
+    const auto takeOutput = [&](QString &path, QList<int> &sizes, int largest) {
+        path = arguments.at(i + 1);
+        sizes = sizeList(arguments.at(i + 2), largest);
+        ++i;
+        return !sizes.isEmpty();
+    };
+    for (; i < arguments.size(); i += 2) {
         const QString &option = arguments.at(i);
         if (i + 1 >= arguments.size())
             return usage();
@@ -283,13 +375,11 @@ int main(int argc, char **argv)
             pngs.append({sizeArgument(arguments.at(i + 1)), arguments.at(i + 2)});
             ++i;
         } else if (option == QLatin1String("--source") && i + 2 < arguments.size()) {
-            sourcePath = arguments.at(i + 1);
-            for (const QString &size : arguments.at(i + 2).split(QLatin1Char(','))) {
-                sourceSizes.append(sizeArgument(size));
-                if (sourceSizes.last() == 0 || sourceSizes.count(sourceSizes.last()) > 1)
-                    return usage();
-            }
-            ++i;
+            if (!takeOutput(sourcePath, sourceSizes, 1024))
+                return usage();
+        } else if (option == QLatin1String("--ico") && i + 2 < arguments.size()) {
+            if (!takeOutput(icoPath, icoSizes, 256))
+                return usage();
         } else {
             return usage();
         }
@@ -322,5 +412,10 @@ int main(int argc, char **argv)
     }
     if (!sourcePath.isEmpty() && !write(sourcePath, imagesSource(sourceSizes)))
         return 1;
+    if (!icoPath.isEmpty()) {
+        const QByteArray ico = icoFile(icoSizes);
+        if (ico.isEmpty() || !write(icoPath, ico))
+            return 1;
+    }
     return 0;
 }
