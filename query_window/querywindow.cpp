@@ -5,6 +5,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/icon.h"
 #include "toolkit/messagebox.h"
+#include "toolkit/platform.h"
 #include "toolkit/textbox.h"
 #include "toolkit/twips.h"
 #include "toolkit/wrappedwidgets.h"
@@ -129,6 +130,8 @@ QueryWindow::QueryWindow()
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     Timer1->start();
+
+    toolkit::withoutMinimiseButton(*this);
 }
 
 float QueryWindow::centredOffset(float screenExtent, float windowExtent)

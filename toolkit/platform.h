@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRect>
+#include <Qt>
+
 #include <memory>
 
 class QAbstractNativeEventFilter;
@@ -28,5 +31,27 @@ void setNoTaskbarEntry(QWidget &window);
 
 // Whether this platform has the face, under any of its names.
 bool hasFontFace(const QString &face);
+
+// A window that stands beside another, as the usage notes beside the query window: no frame, no
+// taskbar entry, and never the keyboard's. mutter and KWin push every window they manage back
+// onto the screen, over the one it stands beside, so on X11 no window manager handles it (the
+// program keeps it stacked just above its window instead); on Wayland, where a client places
+// no window of its own, it is a popup, which the compositor keeps at its place beside its window.
+Qt::WindowFlags companionWindowFlags();
+// The window it stands beside; on Wayland, before it is first shown.
+void tieCompanion(QWidget &companion, const QWidget &window);
+// On X11: stacks it just above that window's frame, where a window manager would keep a window
+// it handles. Call whenever that window may have been raised or lowered.
+void keepCompanionAbove(QWidget &companion, const QWidget &window);
+
+// Where a top-level window is on the screen, frame included, in device pixels: on X11 what the X
+// server says, which is right before Qt hears of it and at any scale; elsewhere what Qt has.
+QRect deviceFrameGeometry(const QWidget &window);
+// Moves and sizes a frameless window, position and size in one request, in device pixels.
+void setFramelessGeometry(QWidget &window, const QRect &device);
+
+// No minimise button, as the design has it, on KWin too, which ignores the Motif hints that
+// leave it out elsewhere. Call before the window is first shown.
+void withoutMinimiseButton(QWidget &window);
 
 } // namespace toolkit

@@ -1,5 +1,7 @@
 #include "toolkit/twips.h"
 
+#include "toolkit/platform.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -22,41 +24,109 @@ float twipsFromPixels(int pixels)
     return float(pixels) * kTwipsPerPixel;
 }
 
+int devicePixelsFromTwips(float twips, double devicePixelRatio)
+{
+    return pixelsFromTwips(float(double(twips) * devicePixelRatio));
+}
+
+float twipsFromDevicePixels(int pixels, double devicePixelRatio)
+{
+    return float(double(pixels) * kTwipsPerPixel / devicePixelRatio);
+}
+
+static bool isFrameless(const QWidget &window)
+{
+    return window.windowFlags() & Qt::FramelessWindowHint;
+}
+
+OuterRect outerRect(const QWidget &window)
+{
+    const QRect device = deviceFrameGeometry(window);
+    const double ratio = window.devicePixelRatioF();
+    return {twipsFromDevicePixels(device.x(), ratio), twipsFromDevicePixels(device.y(), ratio),
+            twipsFromDevicePixels(device.width(), ratio),
+            twipsFromDevicePixels(device.height(), ratio)};
+}
+
 float outerLeft(const QWidget &window)
 {
-    return twipsFromPixels(window.frameGeometry().x());
+    return outerRect(window).left;
 }
 float outerTop(const QWidget &window)
 {
-    return twipsFromPixels(window.frameGeometry().y());
+    return outerRect(window).top;
 }
 float outerWidth(const QWidget &window)
 {
-    return twipsFromPixels(window.frameGeometry().width());
+    return outerRect(window).width;
 }
 float outerHeight(const QWidget &window)
 {
-    return twipsFromPixels(window.frameGeometry().height());
+    return outerRect(window).height;
 }
 
+void setOuterRect(QWidget &window, const OuterRect &twips)
+{
+    const double ratio = window.devicePixelRatioF();
+    const QRect device(devicePixelsFromTwips(twips.left, ratio),
+                       devicePixelsFromTwips(twips.top, ratio),
+                       devicePixelsFromTwips(twips.width, ratio),
+                       devicePixelsFromTwips(twips.height, ratio));
+    if (isFrameless(window)) {
+        if (deviceFrameGeometry(window) != device)
+            setFramelessGeometry(window, device);
+        return;
+    }
+    setOuterLeft(window, twips.left);
+    setOuterTop(window, twips.top);
+    setOuterWidth(window, twips.width);
+    setOuterHeight(window, twips.height);
+}
+
+// A framed window is placed by its frame's corner and sized by its client area, in logical
+// pixels: the window manager decides where its frame really goes.
 void setOuterLeft(QWidget &window, float twips)
 {
+    if (isFrameless(window)) {
+        OuterRect rect = outerRect(window);
+        rect.left = twips;
+        setOuterRect(window, rect);
+        return;
+    }
     window.move(pixelsFromTwips(twips), window.frameGeometry().y());
 }
 
 void setOuterTop(QWidget &window, float twips)
 {
+    if (isFrameless(window)) {
+        OuterRect rect = outerRect(window);
+        rect.top = twips;
+        setOuterRect(window, rect);
+        return;
+    }
     window.move(window.frameGeometry().x(), pixelsFromTwips(twips));
 }
 
 void setOuterWidth(QWidget &window, float twips)
 {
+    if (isFrameless(window)) {
+        OuterRect rect = outerRect(window);
+        rect.width = twips;
+        setOuterRect(window, rect);
+        return;
+    }
     const int frame = window.frameGeometry().width() - window.width();
     window.resize(pixelsFromTwips(twips) - frame, window.height());
 }
 
 void setOuterHeight(QWidget &window, float twips)
 {
+    if (isFrameless(window)) {
+        OuterRect rect = outerRect(window);
+        rect.height = twips;
+        setOuterRect(window, rect);
+        return;
+    }
     const int frame = window.frameGeometry().height() - window.height();
     window.resize(window.width(), pixelsFromTwips(twips) - frame);
 }
