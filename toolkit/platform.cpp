@@ -282,7 +282,9 @@ QRect deviceFrameGeometry(const QWidget &window)
                 x11FrameGeometry(connection, static_cast<xcb_window_t>(window.internalWinId())))
             return *frame;
     }
-    const QRect logical = window.frameGeometry();
+    // Qt's platform window, not the widget: the platform keeps it, and a popup is placed by it.
+    const QWindow *handle = window.windowHandle();
+    const QRect logical = handle ? handle->frameGeometry() : window.frameGeometry();
     const qreal ratio = window.devicePixelRatioF();
     return QRect(qRound(logical.x() * ratio), qRound(logical.y() * ratio),
                  qRound(logical.width() * ratio), qRound(logical.height() * ratio));
