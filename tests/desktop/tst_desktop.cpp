@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -81,6 +82,26 @@ public:
     {
         const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS", 4);
         return extents.size() == 4 && extents[2] > 0;
+    }
+
+    // A window manager that has finished starting frames a new window; until then it may still
+    // take the keyboard away from the program's, for a window of its own. openbox loses a window
+    // mapped while it starts, so a new one is tried every second.
+    bool framesNewWindows()
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const xcb_window_t probe = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, probe, m_root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_map_window(m_connection, probe);
+            xcb_flush(m_connection);
+            const bool framed = QTest::qWaitFor([&] { return isFramed(probe); }, 1000);
+            xcb_destroy_window(m_connection, probe);
+            xcb_flush(m_connection);
+            if (framed)
+                return true;
+        }
+        return false;
     }
 
     bool isMapped(xcb_window_t window)
@@ -616,15 +637,17 @@ QString describe(const QRect &rect)
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-// Keeps going what a case stopped, should it fail before it lets it go on.
+// Keeps going what a case stopped, at the priority it had, should the case fail first.
 class Resumed
 {
 public:
     explicit Resumed(QList<qint64> processes) : m_processes(std::move(processes)) {}
     ~Resumed()
     {
-        for (const qint64 process : m_processes)
+        for (const qint64 process : m_processes) {
             ::kill(pid_t(process), SIGCONT);
+            setpriority(PRIO_PROCESS, id_t(process), 0);
+        }
     }
     Resumed(const Resumed &) = delete;
     Resumed &operator=(const Resumed &) = delete;
@@ -644,8 +667,8 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
             QString name, screen, program;
             QStringList arguments;
         };
-        // xfwm4 reads its settings over a session bus; openbox on one core, at the lowest
-        // priority, as a loaded machine has it, for the cases that force its timing.
+        // xfwm4 reads its settings over a session bus; openbox on one core for the case that
+        // forces its timing, which also gives it the lowest priority while it does.
         const QList<Kind> kinds = {
             {"mutter 1280x1024", "1280x1024x24", "mutter", {"--x11", "--replace"}},
             {"mutter 1024x768", "1024x768x24", "mutter", {"--x11", "--replace"}},
@@ -653,8 +676,7 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
             {"KWin 1024x768", "1024x768x24", "kwin_x11", {"--replace"}},
             {"xfwm4 1024x768", "1024x768x24", "dbus-run-session", {"--", "xfwm4", "--replace"}},
             {"openbox 1280x1024", "1280x1024x24", "openbox", {}},
-            {"openbox on one core", "1024x768x24", "taskset",
-             {"-c", "0", "nice", "-n", "19", "openbox"}},
+            {"openbox on one core", "1024x768x24", "taskset", {"-c", "0", "openbox"}},
         };
         for (const Kind &kind : kinds) {
             Desktop &desktop = m_desktops[kind.name];
@@ -676,7 +698,8 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
         }
         for (const auto &[kind, desktop] : m_desktops) {
             X11 x(desktop.display);
-            if (!QTest::qWaitFor([&x] { return x.hasWindowManager(); }, 30000))
+            if (!QTest::qWaitFor([&x] { return x.hasWindowManager(); }, 30000) ||
+                !x.framesNewWindows())
                 qWarning("%s did not start", qPrintable(kind));
         }
     }
@@ -833,6 +856,9 @@ void tst_Desktop::firstShowDockedWhateverTheOrder()
         const xcb_window_t notes = x.find(kNotesTitle);
 
         const Resumed resumed({windowManager, program.processId()});
+        // As a loaded machine has it; only for the show, as a start at this priority on a
+        // loaded machine would take longer than any bounded wait.
+        setpriority(PRIO_PROCESS, id_t(windowManager), 19);
         ::kill(pid_t(windowManager), SIGSTOP);
         x.type({kTab, kTab, kTab, kSpace});
         QTest::qWait(200);
@@ -901,7 +927,7 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(),
                      match.captured(first + 2).toInt(), match.captured(first + 3).toInt());
     };
-    qInfo("%s", said.trimmed().constData());
+    qInfo("%s", qPrintable(match.captured(0)));
     QCOMPARE(rect(5), dockedBeside(rect(1)));
 }
 
