@@ -20,9 +20,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -837,46 +839,49 @@ void tst_Desktop::noMinimiseButtonOnKde()
     QTRY_COMPARE_WITH_TIMEOUT(x.focus(), query, 5000);
 }
 
-// The first show, with openbox and the program taking their turns in the order that left the
-// notes at (0, 0) on a loaded machine: the program shows them while openbox is stopped, openbox
-// catches up while the program is stopped, and the program handles all of it while openbox is
-// stopped again. Docked every time, and at once.
+// The first show, with openbox and the program taking turns in slices of a few milliseconds,
+// openbox on one core at the lowest priority, as a loaded machine has them: one slice length
+// a try, so that the program sees openbox's adoption of the notes window stopped at one point
+// after another. The notes are docked every time, and at once.
 void tst_Desktop::firstShowDockedWhateverTheOrder()
 {
     const Desktop &openbox = desktop(QStringLiteral("openbox on one core"));
     QVERIFY(!openbox.display.isEmpty());
-    const qint64 windowManager = openbox.windowManager->processId();
+    const auto windowManager = pid_t(openbox.windowManager->processId());
     X11 x(openbox.display);
-    for (int attempt = 1; attempt <= 12; ++attempt) {
+    for (int slice = 1; slice <= 12; ++slice) {
         Process program;
         const xcb_window_t query = startFocused(program, x, openbox.display);
         QCOMPARE(x.focus(), query);
         // The first tick has made the notes window, hidden.
         QTRY_VERIFY_WITH_TIMEOUT(x.find(kNotesTitle) != XCB_WINDOW_NONE, 5000);
         const xcb_window_t notes = x.find(kNotesTitle);
+        const auto child = pid_t(program.processId());
 
-        const Resumed resumed({windowManager, program.processId()});
-        // As a loaded machine has it; only for the show, as a start at this priority on a
-        // loaded machine would take longer than any bounded wait.
+        const Resumed resumed({windowManager, child});
+        // Only for the show: a start at this priority on a loaded machine would take longer
+        // than any bounded wait.
         setpriority(PRIO_PROCESS, id_t(windowManager), 19);
-        ::kill(pid_t(windowManager), SIGSTOP);
+        ::kill(windowManager, SIGSTOP);
         x.type({kTab, kTab, kTab, kSpace});
-        QTest::qWait(200);
-        ::kill(pid_t(program.processId()), SIGSTOP);
-        ::kill(pid_t(windowManager), SIGCONT);
-        QTest::qWait(200);
-        ::kill(pid_t(windowManager), SIGSTOP);
-        ::kill(pid_t(program.processId()), SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int turn = 0; turn < 20; ++turn) {
+            ::kill(child, SIGSTOP);
+            ::kill(windowManager, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+            ::kill(windowManager, SIGSTOP);
+            ::kill(child, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        }
+        ::kill(windowManager, SIGCONT);
+        setpriority(PRIO_PROCESS, id_t(windowManager), 0);
         QTRY_VERIFY2_WITH_TIMEOUT(x.isMapped(notes) &&
                                       x.frame(notes) == dockedBeside(x.frame(query)),
-                                  qPrintable(QStringLiteral("try %1: notes at %2, frame at %3")
-                                                 .arg(attempt)
+                                  qPrintable(QStringLiteral("slices of %1 ms: notes at %2, frame at %3")
+                                                 .arg(slice)
                                                  .arg(describe(x.frame(notes)),
                                                       describe(x.frame(query)))),
-                                  3000);
-        ::kill(pid_t(windowManager), SIGCONT);
-        QTest::qWait(150);
-        QCOMPARE(x.frame(notes), dockedBeside(x.frame(query)));
+                                  1000);
     }
 }
 
@@ -927,8 +932,10 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(),
                      match.captured(first + 2).toInt(), match.captured(first + 3).toInt());
     };
-    qInfo("%s", qPrintable(match.captured(0)));
+    qInfo("%s", said.mid(said.indexOf("query ")).trimmed().constData());
     QCOMPARE(rect(5), dockedBeside(rect(1)));
+    // A popup without a grab takes no keyboard.
+    QVERIFY(!said.contains("focus " + kNotesTitle.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(tst_Desktop)

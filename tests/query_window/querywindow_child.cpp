@@ -83,9 +83,11 @@ int main(int argc, char **argv)
                 QTimer::singleShot(1000, &form1, [&form1] {
                     const QRect query = form1.windowHandle()->frameGeometry();
                     const QRect notes = Form2->windowHandle()->frameGeometry();
-                    std::printf("query %d,%d %dx%d notes %d,%d %dx%d\n", query.x(), query.y(),
-                                query.width(), query.height(), notes.x(), notes.y(),
-                                notes.width(), notes.height());
+                    const QWindow *focus = QGuiApplication::focusWindow();
+                    std::printf("query %d,%d %dx%d notes %d,%d %dx%d focus %s\n", query.x(),
+                                query.y(), query.width(), query.height(), notes.x(), notes.y(),
+                                notes.width(), notes.height(),
+                                focus ? qPrintable(focus->title()) : "none");
                     std::fflush(stdout);
                 });
             } else if (std::strcmp(scenario, "close-with-notes-shown") == 0) {
