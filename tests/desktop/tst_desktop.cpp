@@ -889,7 +889,8 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland_data()
 {
     QTest::addColumn<QString>("compositor");
     QTest::newRow("weston") << "weston";
-    QTest::newRow("KWin") << "kwin_wayland";
+    QTest::newRow("GNOME") << "mutter";
+    QTest::newRow("KDE") << "kwin_wayland";
 }
 
 // Without X the notes are a popup of the query window, which the compositor places where the
@@ -902,6 +903,16 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
     QTemporaryDir bin;
     if (compositor == QLatin1String("weston")) {
         socket = startWeston(server);
+    } else if (compositor == QLatin1String("mutter")) {
+        socket = QStringLiteral("score-query-mutter-%1").arg(QCoreApplication::applicationPid());
+        server.setProcessEnvironment(m_environment);
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(QStringLiteral("dbus-run-session"),
+                     {QStringLiteral("--"), compositor, QStringLiteral("--wayland"),
+                      QStringLiteral("--headless"), QStringLiteral("--no-x11"),
+                      QStringLiteral("--virtual-monitor"), QStringLiteral("1024x768"),
+                      QStringLiteral("--wayland-display"), socket});
     } else {
         // Copied, the binary loses the file capability that the sandbox refuses to root; it
         // must keep its name, by which its platform plugin knows it.
@@ -913,9 +924,9 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         server.setStandardErrorFile(QProcess::nullDevice());
         server.start(kwin, {QStringLiteral("--virtual"), QStringLiteral("--width=1024"),
                             QStringLiteral("--height=768"), QStringLiteral("--socket=") + socket});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)),
-                                 20000);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)),
+                             20000);
     QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
