@@ -312,6 +312,9 @@ private:
                    const QString &screen = QStringLiteral("1280x1024x24"));
     // weston with its headless backend. Returns its Wayland display.
     QString startWeston(Process &weston);
+    // A session bus of the test's own, which ends with it, and what it starts with it: the
+    // environment that reaches it. Without accessibility, whose bus would outlive it.
+    QProcessEnvironment withSessionBus(Process &bus, QProcessEnvironment environment);
     void startWindowManager(Process &mutter, const QString &display);
     QProcessEnvironment onDisplay(const QString &display) const;
     void startProgram(Process &program, const QProcessEnvironment &environment,
@@ -323,6 +326,7 @@ private:
     struct Desktop
     {
         std::unique_ptr<Process> server;
+        std::unique_ptr<Process> bus;
         std::unique_ptr<Process> windowManager;
         QString display;
     };
@@ -397,6 +401,21 @@ QString tst_Desktop::startWeston(Process &weston)
     if (!QFileInfo::exists(path))
         qWarning("weston did not start: %s", weston.readAll().constData());
     return socket;
+}
+
+QProcessEnvironment tst_Desktop::withSessionBus(Process &bus, QProcessEnvironment environment)
+{
+    bus.setProcessEnvironment(m_environment);
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--print-address")});
+    if (!QTest::qWaitFor(
+            [&bus] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10000))
+        qWarning("dbus-daemon did not start");
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QString::fromLatin1(bus.readLine().trimmed()));
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+    return environment;
 }
 
 void tst_Desktop::startWindowManager(Process &mutter, const QString &display)
@@ -669,14 +688,14 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
             QString name, screen, program;
             QStringList arguments;
         };
-        // xfwm4 reads its settings over a session bus; openbox on one core for the case that
-        // forces its timing, which also gives it the lowest priority while it does.
+        // openbox on one core for the case that forces its timing, which also gives it the
+        // lowest priority while it does; xfwm4 reads its settings over a session bus.
         const QList<Kind> kinds = {
             {"mutter 1280x1024", "1280x1024x24", "mutter", {"--x11", "--replace"}},
             {"mutter 1024x768", "1024x768x24", "mutter", {"--x11", "--replace"}},
             {"KWin 1280x1024", "1280x1024x24", "kwin_x11", {"--replace"}},
             {"KWin 1024x768", "1024x768x24", "kwin_x11", {"--replace"}},
-            {"xfwm4 1024x768", "1024x768x24", "dbus-run-session", {"--", "xfwm4", "--replace"}},
+            {"xfwm4 1024x768", "1024x768x24", "xfwm4", {"--replace"}},
             {"openbox 1280x1024", "1280x1024x24", "openbox", {}},
             {"openbox on one core", "1024x768x24", "taskset", {"-c", "0", "openbox"}},
         };
@@ -693,6 +712,10 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
             QProcessEnvironment environment = onDisplay(desktop.display);
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
             environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+            if (kind.program == QLatin1String("xfwm4")) {
+                desktop.bus = std::make_unique<Process>();
+                environment = withSessionBus(*desktop.bus, environment);
+            }
             desktop.windowManager->setProcessEnvironment(environment);
             desktop.windowManager->setStandardErrorFile(QProcess::nullDevice());
             desktop.windowManager->setStandardOutputFile(QProcess::nullDevice());
@@ -898,6 +921,7 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland_data()
 void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
 {
     QFETCH(QString, compositor);
+    Process bus;
     Process server;
     QString socket;
     QTemporaryDir bin;
@@ -905,14 +929,13 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         socket = startWeston(server);
     } else if (compositor == QLatin1String("mutter")) {
         socket = QStringLiteral("score-query-mutter-%1").arg(QCoreApplication::applicationPid());
-        server.setProcessEnvironment(m_environment);
+        server.setProcessEnvironment(withSessionBus(bus, m_environment));
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
-        server.start(QStringLiteral("dbus-run-session"),
-                     {QStringLiteral("--"), compositor, QStringLiteral("--wayland"),
-                      QStringLiteral("--headless"), QStringLiteral("--no-x11"),
-                      QStringLiteral("--virtual-monitor"), QStringLiteral("1024x768"),
-                      QStringLiteral("--wayland-display"), socket});
+        server.start(compositor, {QStringLiteral("--wayland"), QStringLiteral("--headless"),
+                                  QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
+                                  QStringLiteral("1024x768"), QStringLiteral("--wayland-display"),
+                                  socket});
     } else {
         // Copied, the binary loses the file capability that the sandbox refuses to root; it
         // must keep its name, by which its platform plugin knows it.
