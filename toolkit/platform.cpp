@@ -76,7 +76,10 @@ xcb_window_t topLevelAncestor(xcb_connection_t *connection, xcb_window_t window)
     }
 }
 
-std::optional<QRect> x11FrameGeometry(xcb_connection_t *connection, xcb_window_t window)
+// Before a window manager sets _NET_FRAME_EXTENTS it has often framed the window already; Qt then
+// measures the frame it sits in, and that is the best account there is.
+std::optional<QRect> x11FrameGeometry(xcb_connection_t *connection, xcb_window_t window,
+                                      const QMargins &measured)
 {
     auto *geometry =
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
@@ -93,6 +96,8 @@ std::optional<QRect> x11FrameGeometry(xcb_connection_t *connection, xcb_window_t
     if (frame && extents.size() == 16) {
         const auto *margin = reinterpret_cast<const uint32_t *>(extents.constData());
         *frame += QMargins(int(margin[0]), int(margin[2]), int(margin[1]), int(margin[3]));
+    } else if (frame) {
+        *frame += measured;
     }
     return frame;
 }
@@ -279,7 +284,8 @@ QRect deviceFrameGeometry(const QWidget &window)
     xcb_connection_t *connection = x11Connection();
     if (connection && window.internalWinId()) {
         if (const std::optional<QRect> frame =
-                x11FrameGeometry(connection, static_cast<xcb_window_t>(window.internalWinId())))
+                x11FrameGeometry(connection, static_cast<xcb_window_t>(window.internalWinId()),
+                                 window.windowHandle()->frameMargins() * window.devicePixelRatioF()))
             return *frame;
     }
     // Qt's platform window, not the widget: the platform keeps it, and a popup is placed by it.
