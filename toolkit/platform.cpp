@@ -40,7 +40,8 @@ QByteArray property(xcb_connection_t *connection, xcb_window_t window, const cha
                     xcb_atom_t type, uint32_t length)
 {
     auto *reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, internAtom(connection, name), type, 0, length),
+        connection,
+        xcb_get_property(connection, 0, window, internAtom(connection, name), type, 0, length),
         nullptr);
     QByteArray value;
     if (reply)
@@ -63,8 +64,7 @@ bool isOverrideRedirect(xcb_connection_t *connection, xcb_window_t window)
 xcb_window_t topLevelAncestor(xcb_connection_t *connection, xcb_window_t window)
 {
     for (;;) {
-        auto *tree =
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
         if (!tree)
             return XCB_WINDOW_NONE;
         const xcb_window_t parent = tree->parent;
@@ -132,8 +132,8 @@ public:
             const xcb_atom_t utility = internAtom(connection, "_NET_WM_WINDOW_TYPE_UTILITY");
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
                                 static_cast<xcb_window_t>(window->internalWinId()),
-                                internAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
-                                1, &utility);
+                                internAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                                &utility);
             window->activateWindow();
         }
         deleteLater();
@@ -248,13 +248,14 @@ void tieCompanion(QWidget &companion, const QWidget &window)
 void keepCompanionAbove(QWidget &companion, const QWidget &window)
 {
     xcb_connection_t *connection = x11Connection();
-    if (!connection || !companion.internalWinId() || !window.internalWinId())
+    if (!connection || !companion.isVisible() || !companion.internalWinId() ||
+        !window.internalWinId())
         return;
     const auto companionId = static_cast<xcb_window_t>(companion.internalWinId());
     const xcb_window_t frame =
         topLevelAncestor(connection, static_cast<xcb_window_t>(window.internalWinId()));
-    auto *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, rootWindow(connection)),
-                                      nullptr);
+    auto *tree = xcb_query_tree_reply(connection,
+                                      xcb_query_tree(connection, rootWindow(connection)), nullptr);
     if (!tree)
         return;
     // Bottom to top.
@@ -273,19 +274,19 @@ void keepCompanionAbove(QWidget &companion, const QWidget &window)
         return;
     const uint32_t values[] = {frame, XCB_STACK_MODE_ABOVE};
     // The frame may go between the query and the request; then there is nothing to stack on.
-    free(xcb_request_check(
-        connection, xcb_configure_window_checked(
-                        connection, companionId,
-                        XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
+    free(xcb_request_check(connection,
+                           xcb_configure_window_checked(
+                               connection, companionId,
+                               XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
 }
 
 QRect deviceFrameGeometry(const QWidget &window)
 {
     xcb_connection_t *connection = x11Connection();
     if (connection && window.internalWinId()) {
-        if (const std::optional<QRect> frame =
-                x11FrameGeometry(connection, static_cast<xcb_window_t>(window.internalWinId()),
-                                 window.windowHandle()->frameMargins() * window.devicePixelRatioF()))
+        if (const std::optional<QRect> frame = x11FrameGeometry(
+                connection, static_cast<xcb_window_t>(window.internalWinId()),
+                window.windowHandle()->frameMargins() * window.devicePixelRatioF()))
             return *frame;
     }
     // Qt's platform window, not the widget: the platform keeps it, and a popup is placed by it.

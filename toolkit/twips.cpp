@@ -68,10 +68,9 @@ float outerHeight(const QWidget &window)
 void setOuterRect(QWidget &window, const OuterRect &twips)
 {
     const double ratio = window.devicePixelRatioF();
-    const QRect device(devicePixelsFromTwips(twips.left, ratio),
-                       devicePixelsFromTwips(twips.top, ratio),
-                       devicePixelsFromTwips(twips.width, ratio),
-                       devicePixelsFromTwips(twips.height, ratio));
+    const QRect device(
+        devicePixelsFromTwips(twips.left, ratio), devicePixelsFromTwips(twips.top, ratio),
+        devicePixelsFromTwips(twips.width, ratio), devicePixelsFromTwips(twips.height, ratio));
     if (isFrameless(window)) {
         if (deviceFrameGeometry(window) != device)
             setFramelessGeometry(window, device);

@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QMargins>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -200,8 +200,8 @@ public:
                     continue;
                 const auto keycode = uint8_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
                 for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)})
-                    xcb_test_fake_input(m_connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE,
-                                        0, 0, 0);
+                    xcb_test_fake_input(m_connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0,
+                                        0, 0);
                 break;
             }
         }
@@ -406,8 +406,9 @@ QString tst_Desktop::startWeston(Process &weston)
 QProcessEnvironment tst_Desktop::withSessionBus(Process &bus, QProcessEnvironment environment)
 {
     bus.setProcessEnvironment(m_environment);
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                               QStringLiteral("--print-address")});
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"),
+               QStringLiteral("--print-address")});
     if (!QTest::qWaitFor(
             [&bus] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10000))
         qWarning("dbus-daemon did not start");
@@ -655,7 +656,11 @@ QRect dockedBeside(const QRect &frame)
 
 QString describe(const QRect &rect)
 {
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 // Keeps going what a case stopped, at the priority it had, should the case fail first.
@@ -898,13 +903,12 @@ void tst_Desktop::firstShowDockedWhateverTheOrder()
         }
         ::kill(windowManager, SIGCONT);
         setpriority(PRIO_PROCESS, id_t(windowManager), 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(x.isMapped(notes) &&
-                                      x.frame(notes) == dockedBeside(x.frame(query)),
-                                  qPrintable(QStringLiteral("slices of %1 ms: notes at %2, frame at %3")
-                                                 .arg(slice)
-                                                 .arg(describe(x.frame(notes)),
-                                                      describe(x.frame(query)))),
-                                  1000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            x.isMapped(notes) && x.frame(notes) == dockedBeside(x.frame(query)),
+            qPrintable(QStringLiteral("slices of %1 ms: notes at %2, frame at %3")
+                           .arg(slice)
+                           .arg(describe(x.frame(notes)), describe(x.frame(query)))),
+            1000);
     }
 }
 
@@ -932,10 +936,10 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         server.setProcessEnvironment(withSessionBus(bus, m_environment));
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
-        server.start(compositor, {QStringLiteral("--wayland"), QStringLiteral("--headless"),
-                                  QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
-                                  QStringLiteral("1024x768"), QStringLiteral("--wayland-display"),
-                                  socket});
+        server.start(compositor,
+                     {QStringLiteral("--wayland"), QStringLiteral("--headless"),
+                      QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
+                      QStringLiteral("1024x768"), QStringLiteral("--wayland-display"), socket});
     } else {
         // Copied, the binary loses the file capability that the sandbox refuses to root; it
         // must keep its name, by which its platform plugin knows it.
@@ -948,8 +952,7 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         server.start(kwin, {QStringLiteral("--virtual"), QStringLiteral("--width=1024"),
                             QStringLiteral("--height=768"), QStringLiteral("--socket=") + socket});
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)), 20000);
     QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
@@ -958,8 +961,8 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
     startProgram(program, environment, QStringLiteral("notes-placed"));
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("notes "), 15000);
-    const QRegularExpression placed(
-        QStringLiteral("query (-?\\d+),(-?\\d+) (\\d+)x(\\d+) notes (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    const QRegularExpression placed(QStringLiteral(
+        "query (-?\\d+),(-?\\d+) (\\d+)x(\\d+) notes (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     const QRegularExpressionMatch match = placed.match(QString::fromLatin1(said));
     QVERIFY2(match.hasMatch(), said.constData());
     const auto rect = [&match](int first) {
