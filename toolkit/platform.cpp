@@ -2,14 +2,18 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
 #include <fontconfig/fontconfig.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace toolkit {
 
@@ -102,15 +106,51 @@ std::optional<QRect> x11FrameGeometry(xcb_connection_t *connection, xcb_window_t
     return frame;
 }
 
-bool windowManagerIsKWin(xcb_connection_t *connection)
+bool isViewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    auto *reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return viewable;
+}
+
+// What of the screen the windows stacked above this managed window cover, as the window manager
+// lists them; everything while the window itself is not shown, and nothing without a list.
+QRegion coveredAbove(xcb_connection_t *connection, xcb_window_t window)
+{
+    const QByteArray stacking = property(connection, rootWindow(connection),
+                                         "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, 1024);
+    const auto *clients = reinterpret_cast<const xcb_window_t *>(stacking.constData());
+    const qsizetype count = stacking.size() / qsizetype(sizeof(xcb_window_t));
+    const qsizetype at = std::find(clients, clients + count, window) - clients;
+    if (at == count)
+        return {};
+    if (!isViewable(connection, window))
+        return QRegion(QRect(-32768, -32768, 65535, 65535));
+    QRegion covered;
+    for (qsizetype i = at + 1; i < count; ++i) {
+        if (!isViewable(connection, clients[i]))
+            continue;
+        if (const std::optional<QRect> frame = x11FrameGeometry(connection, clients[i], {}))
+            covered += *frame;
+    }
+    return covered;
+}
+
+QByteArray windowManagerName(xcb_connection_t *connection)
 {
     const QByteArray check = property(connection, rootWindow(connection),
                                       "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, 1);
     if (check.size() != 4)
-        return false;
+        return {};
     const auto wm = *reinterpret_cast<const xcb_window_t *>(check.constData());
-    return property(connection, wm, "_NET_WM_NAME", internAtom(connection, "UTF8_STRING"), 64) ==
-           "KWin";
+    return property(connection, wm, "_NET_WM_NAME", internAtom(connection, "UTF8_STRING"), 64);
+}
+
+bool windowManagerIsKWin(xcb_connection_t *connection)
+{
+    return windowManagerName(connection) == "KWin";
 }
 
 // KWin shows a minimise button on every normal window and dialog whatever its Motif hints say,
@@ -245,15 +285,10 @@ void tieCompanion(QWidget &companion, const QWidget &window)
     companion.windowHandle()->setTransientParent(window.windowHandle());
 }
 
-void keepCompanionAbove(QWidget &companion, const QWidget &window)
+namespace {
+
+void stackJustAbove(xcb_connection_t *connection, xcb_window_t window, xcb_window_t frame)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection || !companion.isVisible() || !companion.internalWinId() ||
-        !window.internalWinId())
-        return;
-    const auto companionId = static_cast<xcb_window_t>(companion.internalWinId());
-    const xcb_window_t frame =
-        topLevelAncestor(connection, static_cast<xcb_window_t>(window.internalWinId()));
     auto *tree = xcb_query_tree_reply(connection,
                                       xcb_query_tree(connection, rootWindow(connection)), nullptr);
     if (!tree)
@@ -262,22 +297,66 @@ void keepCompanionAbove(QWidget &companion, const QWidget &window)
     const xcb_window_t *children = xcb_query_tree_children(tree);
     const int count = xcb_query_tree_children_length(tree);
     int frameAt = -1;
-    int companionAt = -1;
+    int windowAt = -1;
     for (int i = 0; i < count; ++i) {
         if (children[i] == frame)
             frameAt = i;
-        else if (children[i] == companionId)
-            companionAt = i;
+        else if (children[i] == window)
+            windowAt = i;
     }
     free(tree);
-    if (frameAt < 0 || companionAt < 0 || companionAt == frameAt + 1)
+    if (frameAt < 0 || windowAt < 0 || windowAt == frameAt + 1)
         return;
     const uint32_t values[] = {frame, XCB_STACK_MODE_ABOVE};
     // The frame may go between the query and the request; then there is nothing to stack on.
-    free(xcb_request_check(connection,
-                           xcb_configure_window_checked(
-                               connection, companionId,
-                               XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
+    free(xcb_request_check(
+        connection,
+        xcb_configure_window_checked(
+            connection, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)));
+}
+
+// The window's shape, for drawing and for the pointer alike: what the windows above the one it
+// stands beside leave of it. Sent only when it changes.
+void cutWhereCovered(xcb_connection_t *connection, QWidget &companion, xcb_window_t beside)
+{
+    if (!xcb_get_extension_data(connection, &xcb_shape_id)->present)
+        return;
+    const auto id = static_cast<xcb_window_t>(companion.internalWinId());
+    const std::optional<QRect> placed = x11FrameGeometry(connection, id, {});
+    if (!placed)
+        return;
+    const QRegion shown = QRegion(QRect(QPoint(), placed->size())) -
+                          coveredAbove(connection, beside).translated(-placed->topLeft());
+
+    const char *const kShown = "_q_companionShown";
+    if (companion.property(kShown) == QVariant(shown))
+        return;
+    companion.setProperty(kShown, shown);
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect &rect : shown)
+        rectangles.push_back({int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                              uint16_t(rect.height())});
+    for (const xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT})
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, id, 0,
+                             0, uint32_t(rectangles.size()), rectangles.data());
+    xcb_flush(connection);
+}
+
+} // namespace
+
+void keepCompanionAbove(QWidget &companion, const QWidget &window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !companion.isVisible() || !companion.internalWinId() ||
+        !window.internalWinId())
+        return;
+    const auto beside = static_cast<xcb_window_t>(window.internalWinId());
+    stackJustAbove(connection, static_cast<xcb_window_t>(companion.internalWinId()),
+                   topLevelAncestor(connection, beside));
+    // Those that paint the windows they do not manage above all others, whatever the stacking.
+    const QByteArray manager = windowManagerName(connection);
+    if (manager == "KWin" || manager == "Mutter" || manager == "GNOME Shell")
+        cutWhereCovered(connection, companion, beside);
 }
 
 QRect deviceFrameGeometry(const QWidget &window)

@@ -41,7 +41,9 @@ Qt::WindowFlags companionWindowFlags();
 // The window it stands beside; on Wayland, before it is first shown.
 void tieCompanion(QWidget &companion, const QWidget &window);
 // On X11: stacks it just above that window's frame, where a window manager would keep a window
-// it handles. Call whenever that window may have been raised or lowered.
+// it handles. mutter and KWin keep every window they do not handle above all the others, so it
+// is also cut where a window stacked above that frame covers it, and gone while that window is
+// not shown. Call whenever a window may have been raised, lowered or moved.
 void keepCompanionAbove(QWidget &companion, const QWidget &window);
 
 // Where a top-level window is on the screen, frame included, in device pixels: on X11 what the X

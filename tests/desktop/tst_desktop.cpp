@@ -152,6 +152,43 @@ public:
         xcb_flush(m_connection);
     }
 
+    // A window of another program, in one colour, on top as a new window is.
+    xcb_window_t createWindow(quint32 colour)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const uint32_t background = colour;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &background);
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+        return window;
+    }
+
+    // What a pager does, and a click on the window: raise it and give it the keyboard.
+    void activate(xcb_window_t window)
+    {
+        sendToRoot(window, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(m_connection);
+    }
+
+    // The colour the screen shows at this point, as a person sees it.
+    quint32 pixel(QPoint at)
+    {
+        auto *image =
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+                                nullptr);
+        quint32 value = 0;
+        if (image && xcb_get_image_data_length(image) >= 4)
+            value = qFromUnaligned<quint32>(xcb_get_image_data(image)) & 0xffffff;
+        free(image);
+        return value;
+    }
+
     // The window that has the keyboard.
     xcb_window_t focus()
     {
@@ -300,6 +337,8 @@ private slots:
     void notesBesideTheQueryWindow();
     void keyboardStaysInTheQueryWindow_data();
     void keyboardStaysInTheQueryWindow();
+    void notesStackedJustAboveTheQueryWindow_data();
+    void notesStackedJustAboveTheQueryWindow();
     void noMinimiseButtonOnKde();
     void firstShowDockedWhateverTheOrder();
     void notesBesideTheWindowOnlyOnWayland_data();
@@ -838,6 +877,48 @@ void tst_Desktop::keyboardStaysInTheQueryWindow()
     x.type({kSpace});
     QTRY_VERIFY_WITH_TIMEOUT(!x.isMapped(x.find(kNotesTitle)), 5000);
     QCOMPARE(x.focus(), query);
+}
+
+void tst_Desktop::notesStackedJustAboveTheQueryWindow_data()
+{
+    QTest::addColumn<QString>("desktop");
+    for (const char *desktop : {"mutter 1024x768", "KWin 1024x768", "openbox 1280x1024"})
+        QTest::newRow(desktop) << desktop;
+}
+
+// Another program's window raised over the query window covers the notes too, and raising the
+// query window brings them back, also on desktops that paint the windows they do not manage
+// above all others. Xfce's compositor does that too at times, and the notes' shape does not
+// change what it paints; it is left out.
+void tst_Desktop::notesStackedJustAboveTheQueryWindow()
+{
+    QFETCH(QString, desktop);
+    const QString display = this->desktop(desktop).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    Process program;
+    startWithNotes(program, onDisplay(display), x);
+    const xcb_window_t query = x.find(kQueryTitle);
+    const xcb_window_t notes = x.find(kNotesTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), dockedBeside(x.frame(query)), 5000);
+
+    constexpr quint32 kBlue = 0x0000ff;
+    const xcb_window_t other = x.createWindow(kBlue);
+    QTRY_VERIFY_WITH_TIMEOUT(x.isFramed(other), 5000);
+    // Across the query window's right edge, over the notes' left part.
+    const QPoint corner = x.frame(notes).topLeft() + QPoint(-100, 50);
+    x.moveFrame(other, corner);
+    QTRY_COMPARE_WITH_TIMEOUT(x.frame(other).topLeft(), corner, 5000);
+    // Raised by the window manager, which restacks every window it manages then.
+    x.activate(other);
+    QTRY_COMPARE_WITH_TIMEOUT(x.focus(), other, 5000);
+    const QPoint overNotes = x.frame(notes).topLeft() + QPoint(40, 150);
+    QTRY_COMPARE_WITH_TIMEOUT(x.pixel(overNotes), kBlue, 5000);
+
+    x.activate(query);
+    QTRY_COMPARE_WITH_TIMEOUT(x.focus(), query, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.pixel(overNotes) != kBlue, 5000);
+    x.destroy(other);
 }
 
 // KWin shows a minimise button wherever it allows the action; the design has none, on the query
