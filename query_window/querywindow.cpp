@@ -144,10 +144,10 @@ float QueryWindow::centredOffset(float screenExtent, float windowExtent)
 
 void QueryWindow::centre()
 {
-    toolkit::setOuterLeft(*this,
-                          centredOffset(toolkit::screenWidth(*this), toolkit::outerWidth(*this)));
-    toolkit::setOuterTop(*this,
-                         centredOffset(toolkit::screenHeight(*this), toolkit::outerHeight(*this)));
+    // Read once: on X11 each read asks the X server.
+    const toolkit::OuterRect outer = toolkit::outerRect(*this);
+    toolkit::setOuterLeft(*this, centredOffset(toolkit::screenWidth(*this), outer.width));
+    toolkit::setOuterTop(*this, centredOffset(toolkit::screenHeight(*this), outer.height));
 }
 
 void QueryWindow::Form_Load()
