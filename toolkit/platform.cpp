@@ -359,46 +359,31 @@ void keepCompanionAbove(QWidget &companion, const QWidget &window)
         cutWhereCovered(connection, companion, beside);
 }
 
-QRect deviceFrameGeometry(const QWidget &window)
+std::optional<QRect> nativeFrameGeometry(const QWidget &window)
 {
     xcb_connection_t *connection = x11Connection();
-    if (connection && window.internalWinId()) {
-        if (const std::optional<QRect> frame = x11FrameGeometry(
-                connection, static_cast<xcb_window_t>(window.internalWinId()),
-                window.windowHandle()->frameMargins() * window.devicePixelRatioF()))
-            return *frame;
-    }
-    // Qt's platform window, not the widget: the platform keeps it, and a popup is placed by it.
-    const QWindow *handle = window.windowHandle();
-    const QRect logical = handle ? handle->frameGeometry() : window.frameGeometry();
-    const qreal ratio = window.devicePixelRatioF();
-    return QRect(qRound(logical.x() * ratio), qRound(logical.y() * ratio),
-                 qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+    if (!connection || !window.internalWinId())
+        return std::nullopt;
+    return x11FrameGeometry(connection, static_cast<xcb_window_t>(window.internalWinId()),
+                            window.windowHandle()->frameMargins() * window.devicePixelRatioF());
 }
 
-void setFramelessGeometry(QWidget &window, const QRect &device)
+bool setNativeFramelessGeometry(QWidget &window, const QRect &device)
 {
     xcb_connection_t *connection = x11Connection();
     const auto id = static_cast<xcb_window_t>(window.internalWinId());
-    if (connection && id && isOverrideRedirect(connection, id)) {
-        // Qt hears of it from the server, as of any move.
-        const uint32_t values[] = {uint32_t(device.x()), uint32_t(device.y()),
-                                   uint32_t(device.width()), uint32_t(device.height())};
-        xcb_configure_window(connection, id,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
-        xcb_flush(connection);
-        return;
-    }
-    const qreal ratio = window.devicePixelRatioF();
-    const QRect logical(qRound(device.x() / ratio), qRound(device.y() / ratio),
-                        qRound(device.width() / ratio), qRound(device.height() / ratio));
-    // QWidget::resize alone would send the platform window's own position with the size, which
-    // may be one the window manager reported while it adopted the window, long out of date.
-    window.setGeometry(logical);
-    if (QWindow *handle = window.windowHandle(); handle && handle->geometry() != logical)
-        handle->setGeometry(logical);
+    // Only where no window manager would answer the request in its own way.
+    if (!connection || !id || !isOverrideRedirect(connection, id))
+        return false;
+    // Qt hears of it from the server, as of any move.
+    const uint32_t values[] = {uint32_t(device.x()), uint32_t(device.y()), uint32_t(device.width()),
+                               uint32_t(device.height())};
+    xcb_configure_window(connection, id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection);
+    return true;
 }
 
 void withoutMinimiseButton(QWidget &window)

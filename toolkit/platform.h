@@ -4,6 +4,7 @@
 #include <Qt>
 
 #include <memory>
+#include <optional>
 
 class QAbstractNativeEventFilter;
 class QString;
@@ -46,11 +47,13 @@ void tieCompanion(QWidget &companion, const QWidget &window);
 // not shown. Call whenever a window may have been raised, lowered or moved.
 void keepCompanionAbove(QWidget &companion, const QWidget &window);
 
-// Where a top-level window is on the screen, frame included, in device pixels: on X11 what the X
-// server says, which is right before Qt hears of it and at any scale; elsewhere what Qt has.
-QRect deviceFrameGeometry(const QWidget &window);
-// Moves and sizes a frameless window, position and size in one request, in device pixels.
-void setFramelessGeometry(QWidget &window, const QRect &device);
+// Where a top-level window is on the screen, frame included, in device pixels, as the platform
+// itself says (on X11 the X server, which is right before Qt hears of it, and at any scale);
+// std::nullopt where only Qt knows.
+std::optional<QRect> nativeFrameGeometry(const QWidget &window);
+// Moves and sizes a frameless window, position and size in one request, in device pixels, past
+// Qt; false where that is Qt's to do.
+bool setNativeFramelessGeometry(QWidget &window, const QRect &device);
 
 // No minimise button, as the design has it, on KWin too, which ignores the Motif hints that
 // leave it out elsewhere. Call before the window is first shown.

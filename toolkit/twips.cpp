@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -32,6 +33,32 @@ int devicePixelsFromTwips(float twips, double devicePixelRatio)
 float twipsFromDevicePixels(int pixels, double devicePixelRatio)
 {
     return float(double(pixels) * kTwipsPerPixel / devicePixelRatio);
+}
+
+QRect deviceFrameGeometry(const QWidget &window)
+{
+    if (const std::optional<QRect> native = nativeFrameGeometry(window))
+        return *native;
+    // Qt's platform window, not the widget: the platform keeps it, and a popup is placed by it.
+    const QWindow *handle = window.windowHandle();
+    const QRect logical = handle ? handle->frameGeometry() : window.frameGeometry();
+    const qreal ratio = window.devicePixelRatioF();
+    return QRect(qRound(logical.x() * ratio), qRound(logical.y() * ratio),
+                 qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
+static void setFramelessGeometry(QWidget &window, const QRect &device)
+{
+    if (setNativeFramelessGeometry(window, device))
+        return;
+    const qreal ratio = window.devicePixelRatioF();
+    const QRect logical(qRound(device.x() / ratio), qRound(device.y() / ratio),
+                        qRound(device.width() / ratio), qRound(device.height() / ratio));
+    // QWidget::resize alone would send the platform window's own position with the size, which
+    // may be one the window manager reported while it adopted the window, long out of date.
+    window.setGeometry(logical);
+    if (QWindow *handle = window.windowHandle(); handle && handle->geometry() != logical)
+        handle->setGeometry(logical);
 }
 
 static bool isFrameless(const QWidget &window)

@@ -39,6 +39,10 @@ public:
 int devicePixelsFromTwips(float twips, double devicePixelRatio);
 float twipsFromDevicePixels(int pixels, double devicePixelRatio);
 
+// Where a top-level window is on the screen, frame included, in device pixels: where the
+// platform has it, not the widget's own rectangle, which may hold a place the platform refused.
+QRect deviceFrameGeometry(const QWidget &window);
+
 // The outer rectangle of a top-level window, frame and caption bar included, where the window
 // really is. A frameless window's outer rectangle is its client area, before and after a window
 // manager frames it.
