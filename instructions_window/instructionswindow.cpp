@@ -9,7 +9,7 @@
 
 using namespace toolkit;
 
-InstructionsWindow::InstructionsWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+InstructionsWindow::InstructionsWindow() : QWidget(nullptr, companionWindowFlags())
 {
     // Closed by the platform all the same, it is gone; the next tick makes a fresh one.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -44,10 +44,24 @@ static const QWidget &queryWindow()
     return *window;
 }
 
+// Where the compositor places the notes, it may not put them beside the query window (a popup
+// that would run past the screen's edge is moved back onto it). They then cover nothing:
+// hidden, until the button shows them again.
+void InstructionsWindow::keepOff(const QWidget &form1)
+{
+    if (!isVisible() || !deviceFrameGeometry(*this).intersects(deviceFrameGeometry(form1)))
+        return;
+    hide();
+    if (!m_saidHidden)
+        qWarning("The desktop put the usage notes over the query window, so they are hidden.");
+    m_saidHidden = true;
+}
+
 void InstructionsWindow::Form_Load()
 {
     setVisible(false);
     const QWidget &form1 = queryWindow();
+    tieCompanion(*this, form1);
     takeSizeFrom(form1);
     setOuterLeft(*this, outerWidth(form1) + outerLeft(form1));
     setOuterTop(*this, outerTop(form1));
@@ -61,17 +75,15 @@ void InstructionsWindow::takeSizeFrom(const QWidget &form1)
 
 void dockInstructionsWindow(const QWidget &form1)
 {
-    const float width = outerWidth(form1);
-    const float left = width + outerLeft(form1);
+    const OuterRect query = outerRect(form1);
     InstructionsWindow &form2 = *Form2;
-    // On a slow desktop the query window's frame arrives after the first tick made the notes
-    // window from the size without it, and a window manager that adopts the notes window late
-    // can undo a resize. The query window itself cannot be resized.
-    const QSize size(pixelsFromTwips(width / 2.0f), pixelsFromTwips(outerHeight(form1)));
-    if (form2.frameGeometry().size() != size)
-        form2.takeSizeFrom(form1);
-    setOuterLeft(form2, left);
-    setOuterTop(form2, outerTop(form1));
+    if (desktopPlacesWindows())
+        form2.keepOff(form1);
+    // The size too, should the notes window have lost the one Form_Load gave it: on a slow
+    // desktop the query window's frame arrives after the first tick made the notes window from
+    // the size without it. The query window itself cannot be resized.
+    setOuterRect(form2, {query.width + query.left, query.top, query.width / 2.0f, query.height});
+    keepCompanionAbove(form2, form1);
 }
 
 void toggleInstructionsWindow()

@@ -20,14 +20,21 @@ public:
     // As tall as the query window and half as wide, as Form_Load makes it.
     void takeSizeFrom(const QWidget &queryWindow);
 
+    // Hides the notes where the desktop put them over the query window, saying so once.
+    void keepOff(const QWidget &queryWindow);
+
     toolkit::WrappedLabel *Label1 = nullptr;
 
     // The five lines of the notes, joined by CR LF.
     static QString notesText();
+
+private:
+    bool m_saidHidden = false;
 };
 
 // The query window's tick: the notes' left edge on its right edge, the tops level, and the size
-// Form_Load gives again should the notes window have lost it.
+// Form_Load gives again should the notes window have lost it; on X11 stacked just above the
+// query window.
 void dockInstructionsWindow(const QWidget &queryWindow);
 
 // The query window's usage-instructions button: show the notes, or hide them.

@@ -5,6 +5,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/icon.h"
 #include "toolkit/messagebox.h"
+#include "toolkit/platform.h"
 #include "toolkit/textbox.h"
 #include "toolkit/twips.h"
 #include "toolkit/wrappedwidgets.h"
@@ -129,6 +130,8 @@ QueryWindow::QueryWindow()
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     Timer1->start();
+
+    toolkit::withoutMinimiseButton(*this);
 }
 
 float QueryWindow::centredOffset(float screenExtent, float windowExtent)
@@ -141,10 +144,10 @@ float QueryWindow::centredOffset(float screenExtent, float windowExtent)
 
 void QueryWindow::centre()
 {
-    toolkit::setOuterLeft(*this,
-                          centredOffset(toolkit::screenWidth(*this), toolkit::outerWidth(*this)));
-    toolkit::setOuterTop(*this,
-                         centredOffset(toolkit::screenHeight(*this), toolkit::outerHeight(*this)));
+    // Read once: on X11 each read asks the X server.
+    const toolkit::OuterRect outer = toolkit::outerRect(*this);
+    toolkit::setOuterLeft(*this, centredOffset(toolkit::screenWidth(*this), outer.width));
+    toolkit::setOuterTop(*this, centredOffset(toolkit::screenHeight(*this), outer.height));
 }
 
 void QueryWindow::Form_Load()

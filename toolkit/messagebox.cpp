@@ -1,5 +1,7 @@
 #include "toolkit/messagebox.h"
 
+#include "toolkit/platform.h"
+
 #include <QMessageBox>
 
 namespace toolkit {
@@ -16,6 +18,7 @@ static void execBox(QWidget *parent, const QString &prompt, QMessageBox::Icon ic
     // A button of our own: the desktop themes give the standard OK an access key (确定(O) on
     // GNOME) and an icon.
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    withoutMinimiseButton(box);
     box.exec();
 }
 

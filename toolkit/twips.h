@@ -34,7 +34,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The outer rectangle of a top-level window, frame and caption bar included.
+// Device pixels: a twip is 1/1440 inch whatever the scale, so under high-DPI scaling a window's
+// geometry is held in twips of its device pixels, exact where logical pixels would round.
+int devicePixelsFromTwips(float twips, double devicePixelRatio);
+float twipsFromDevicePixels(int pixels, double devicePixelRatio);
+
+// Where a top-level window is on the screen, frame included, in device pixels: where the
+// platform has it, not the widget's own rectangle, which may hold a place the platform refused.
+QRect deviceFrameGeometry(const QWidget &window);
+
+// The outer rectangle of a top-level window, frame and caption bar included, where the window
+// really is. A frameless window's outer rectangle is its client area, before and after a window
+// manager frames it.
+struct OuterRect
+{
+    float left, top, width, height;
+};
+OuterRect outerRect(const QWidget &window);
 float outerLeft(const QWidget &window);
 float outerTop(const QWidget &window);
 float outerWidth(const QWidget &window);
@@ -43,6 +59,9 @@ void setOuterLeft(QWidget &window, float twips);
 void setOuterTop(QWidget &window, float twips);
 void setOuterWidth(QWidget &window, float twips);
 void setOuterHeight(QWidget &window, float twips);
+// All four at once; a frameless window is moved and sized in one request, and only when it is not
+// already there.
+void setOuterRect(QWidget &window, const OuterRect &twips);
 
 // The whole screen the window is on, in twips.
 float screenWidth(const QWidget &window);

@@ -1,6 +1,7 @@
 // The program on the desktops candidates run, which the offscreen platform cannot show: a real
-// X server (Xvfb, or Xwayland under Debian's Wayland compositor weston), GNOME's window manager
-// mutter, and the things a desktop does to a window from outside. The program runs as a child
+// X server (Xvfb, or Xwayland under Debian's Wayland compositor weston), the window managers of
+// GNOME (mutter), KDE (KWin), Xfce (xfwm4) and openbox, KDE's Wayland compositor, and the things
+// a desktop does to a window from outside. The program runs as a child
 // process; the test watches its windows as any other X client would.
 
 #include <QDir>
@@ -9,15 +10,21 @@
 #include <QMargins>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -73,6 +80,32 @@ public:
     // The client window with this title, mapped or not, wherever the window manager put it.
     xcb_window_t find(const QString &title) { return find(m_root, title.toUtf8()); }
 
+    bool isFramed(xcb_window_t window)
+    {
+        const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS", 4);
+        return extents.size() == 4 && extents[2] > 0;
+    }
+
+    // A window manager that has finished starting frames a new window; until then it may still
+    // take the keyboard away from the program's, for a window of its own. openbox loses a window
+    // mapped while it starts, so a new one is tried every second.
+    bool framesNewWindows()
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const xcb_window_t probe = xcb_generate_id(m_connection);
+            xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, probe, m_root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_map_window(m_connection, probe);
+            xcb_flush(m_connection);
+            const bool framed = QTest::qWaitFor([&] { return isFramed(probe); }, 1000);
+            xcb_destroy_window(m_connection, probe);
+            xcb_flush(m_connection);
+            if (framed)
+                return true;
+        }
+        return false;
+    }
+
     bool isMapped(xcb_window_t window)
     {
         auto *reply = xcb_get_window_attributes_reply(
@@ -119,6 +152,100 @@ public:
         xcb_flush(m_connection);
     }
 
+    // A window of another program, in one colour, on top as a new window is.
+    xcb_window_t createWindow(quint32 colour)
+    {
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        const uint32_t background = colour;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &background);
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+        return window;
+    }
+
+    // What a pager does, and a click on the window: raise it and give it the keyboard.
+    void activate(xcb_window_t window)
+    {
+        sendToRoot(window, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(m_connection);
+    }
+
+    // The colour the screen shows at this point, as a person sees it.
+    quint32 pixel(QPoint at)
+    {
+        auto *image =
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+                                nullptr);
+        quint32 value = 0;
+        if (image && xcb_get_image_data_length(image) >= 4)
+            value = qFromUnaligned<quint32>(xcb_get_image_data(image)) & 0xffffff;
+        free(image);
+        return value;
+    }
+
+    // The window that has the keyboard.
+    xcb_window_t focus()
+    {
+        auto *reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+        free(reply);
+        return window;
+    }
+
+    xcb_window_t activeWindow()
+    {
+        const QList<quint32> active = cardinals(m_root, "_NET_ACTIVE_WINDOW", 1);
+        return active.isEmpty() ? xcb_window_t(XCB_WINDOW_NONE) : active.first();
+    }
+
+    // The names of the actions the window manager allows on the window.
+    QStringList allowedActions(xcb_window_t window)
+    {
+        QStringList names;
+        for (const quint32 action : cardinals(window, "_NET_WM_ALLOWED_ACTIONS", 32)) {
+            auto *reply = xcb_get_atom_name_reply(m_connection,
+                                                  xcb_get_atom_name(m_connection, action), nullptr);
+            if (reply)
+                names << QString::fromLatin1(xcb_get_atom_name_name(reply),
+                                             xcb_get_atom_name_name_length(reply));
+            free(reply);
+        }
+        return names;
+    }
+
+    // Keys as the keyboard types them, to whichever window has the focus.
+    void type(const QList<quint32> &keysyms)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto *mapping = xcb_get_keyboard_mapping_reply(
+            m_connection,
+            xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!mapping)
+            return;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        for (const quint32 keysym : keysyms) {
+            for (int i = 0; i < count * mapping->keysyms_per_keycode; ++i) {
+                if (syms[i] != keysym)
+                    continue;
+                const auto keycode = uint8_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+                for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)})
+                    xcb_test_fake_input(m_connection, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0,
+                                        0, 0);
+                break;
+            }
+        }
+        free(mapping);
+        xcb_flush(m_connection);
+    }
+
 private:
     xcb_atom_t atom(const char *name)
     {
@@ -162,8 +289,9 @@ private:
         for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
             if (property(children[i], "_NET_WM_NAME", atom("UTF8_STRING"), 1024) == title)
                 found = children[i];
-            else if (parent == m_root)
-                found = find(children[i], title); // inside a window manager's frame
+            else
+                found = find(children[i], title); // inside a window manager's frame (KWin's
+                                                  // has a wrapper between)
         }
         free(tree);
         return found;
@@ -205,12 +333,27 @@ private slots:
     void platformInAWaylandSession_data();
     void platformInAWaylandSession();
     void placementInAWaylandSession();
+    void notesBesideTheQueryWindow_data();
+    void notesBesideTheQueryWindow();
+    void keyboardStaysInTheQueryWindow_data();
+    void keyboardStaysInTheQueryWindow();
+    void notesStackedJustAboveTheQueryWindow_data();
+    void notesStackedJustAboveTheQueryWindow();
+    void noMinimiseButtonOnKde();
+    void firstShowDockedWhateverTheOrder();
+    void notesBesideTheWindowOnlyOnWayland_data();
+    void notesBesideTheWindowOnlyOnWayland();
+    void cleanupTestCase();
 
 private:
     // An X server of its own; Xvfb, or Xwayland under weston. Returns its display, ":N".
-    QString startX(Process &server, const QString &waylandDisplay = QString());
+    QString startX(Process &server, const QString &waylandDisplay = QString(),
+                   const QString &screen = QStringLiteral("1280x1024x24"));
     // weston with its headless backend. Returns its Wayland display.
     QString startWeston(Process &weston);
+    // A session bus of the test's own, which ends with it, and what it starts with it: the
+    // environment that reaches it. Without accessibility, whose bus would outlive it.
+    QProcessEnvironment withSessionBus(Process &bus, QProcessEnvironment environment);
     void startWindowManager(Process &mutter, const QString &display);
     QProcessEnvironment onDisplay(const QString &display) const;
     void startProgram(Process &program, const QProcessEnvironment &environment,
@@ -218,8 +361,23 @@ private:
     // The program with its notes shown, as after a candidate's first click on 软件使用说明.
     void startWithNotes(Process &program, const QProcessEnvironment &environment, X11 &x);
 
+    // An Xvfb screen with a desktop's window manager on it, shared by every case that runs there.
+    struct Desktop
+    {
+        std::unique_ptr<Process> server;
+        std::unique_ptr<Process> bus;
+        std::unique_ptr<Process> windowManager;
+        QString display;
+    };
+    // Started all at once, in parallel, the first time a case needs one.
+    const Desktop &desktop(const QString &name);
+    // The program on a shared desktop, its query window framed and given the keyboard.
+    xcb_window_t startFocused(Process &program, X11 &x, const QString &display);
+
     std::unique_ptr<QTemporaryDir> m_runtimeDir;
     QProcessEnvironment m_environment;
+    std::unique_ptr<QTemporaryDir> m_desktopDir;
+    std::map<QString, Desktop> m_desktops;
 };
 
 void tst_Desktop::init()
@@ -234,15 +392,14 @@ void tst_Desktop::init()
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir->path());
 }
 
-QString tst_Desktop::startX(Process &server, const QString &waylandDisplay)
+QString tst_Desktop::startX(Process &server, const QString &waylandDisplay, const QString &screen)
 {
     QProcessEnvironment environment = m_environment;
     QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"),
                              QStringLiteral("-nolisten"), QStringLiteral("tcp")};
     QString program = QStringLiteral("Xvfb");
     if (waylandDisplay.isEmpty()) {
-        arguments << QStringLiteral("-screen") << QStringLiteral("0")
-                  << QStringLiteral("1280x1024x24");
+        arguments << QStringLiteral("-screen") << QStringLiteral("0") << screen;
     } else {
         program = QStringLiteral("Xwayland");
         arguments << QStringLiteral("-nopn");
@@ -283,6 +440,22 @@ QString tst_Desktop::startWeston(Process &weston)
     if (!QFileInfo::exists(path))
         qWarning("weston did not start: %s", weston.readAll().constData());
     return socket;
+}
+
+QProcessEnvironment tst_Desktop::withSessionBus(Process &bus, QProcessEnvironment environment)
+{
+    bus.setProcessEnvironment(m_environment);
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"),
+               QStringLiteral("--print-address")});
+    if (!QTest::qWaitFor(
+            [&bus] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10000))
+        qWarning("dbus-daemon did not start");
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QString::fromLatin1(bus.readLine().trimmed()));
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+    return environment;
 }
 
 void tst_Desktop::startWindowManager(Process &mutter, const QString &display)
@@ -506,6 +679,381 @@ void tst_Desktop::placementInAWaylandSession()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(program.readAllStandardOutput().startsWith("platform: xcb\n"));
     QCOMPARE(program.readAllStandardError(), QByteArray());
+}
+
+namespace {
+
+constexpr quint32 kTab = 0xff09;
+constexpr quint32 kSpace = 0x20;
+
+// Where the notes stand in the design: left edge on the query window's right edge, tops level,
+// as tall and half as wide.
+QRect dockedBeside(const QRect &frame)
+{
+    return QRect(frame.topRight() + QPoint(1, 0), QSize((frame.width() + 1) / 2, frame.height()));
+}
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// Keeps going what a case stopped, at the priority it had, should the case fail first.
+class Resumed
+{
+public:
+    explicit Resumed(QList<qint64> processes) : m_processes(std::move(processes)) {}
+    ~Resumed()
+    {
+        for (const qint64 process : m_processes) {
+            ::kill(pid_t(process), SIGCONT);
+            setpriority(PRIO_PROCESS, id_t(process), 0);
+        }
+    }
+    Resumed(const Resumed &) = delete;
+    Resumed &operator=(const Resumed &) = delete;
+
+private:
+    QList<qint64> m_processes;
+};
+
+} // namespace
+
+const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
+{
+    if (m_desktops.empty()) {
+        m_desktopDir = std::make_unique<QTemporaryDir>();
+        struct Kind
+        {
+            QString name, screen, program;
+            QStringList arguments;
+        };
+        // openbox on one core for the case that forces its timing, which also gives it the
+        // lowest priority while it does; xfwm4 reads its settings over a session bus.
+        const QList<Kind> kinds = {
+            {"mutter 1280x1024", "1280x1024x24", "mutter", {"--x11", "--replace"}},
+            {"mutter 1024x768", "1024x768x24", "mutter", {"--x11", "--replace"}},
+            {"KWin 1280x1024", "1280x1024x24", "kwin_x11", {"--replace"}},
+            {"KWin 1024x768", "1024x768x24", "kwin_x11", {"--replace"}},
+            {"xfwm4 1024x768", "1024x768x24", "xfwm4", {"--replace"}},
+            {"openbox 1280x1024", "1280x1024x24", "openbox", {}},
+            {"openbox on one core", "1024x768x24", "taskset", {"-c", "0", "openbox"}},
+        };
+        for (const Kind &kind : kinds) {
+            Desktop &desktop = m_desktops[kind.name];
+            desktop.server = std::make_unique<Process>();
+            desktop.windowManager = std::make_unique<Process>();
+            desktop.display = startX(*desktop.server, QString(), kind.screen);
+            const QString runtime =
+                QDir(m_desktopDir->path()).filePath(QString(kind.name).replace(u' ', u'-'));
+            QDir().mkpath(runtime);
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+            QProcessEnvironment environment = onDisplay(desktop.display);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+            if (kind.program == QLatin1String("xfwm4")) {
+                desktop.bus = std::make_unique<Process>();
+                environment = withSessionBus(*desktop.bus, environment);
+            }
+            desktop.windowManager->setProcessEnvironment(environment);
+            desktop.windowManager->setStandardErrorFile(QProcess::nullDevice());
+            desktop.windowManager->setStandardOutputFile(QProcess::nullDevice());
+            desktop.windowManager->start(kind.program, kind.arguments);
+        }
+        for (const auto &[kind, desktop] : m_desktops) {
+            X11 x(desktop.display);
+            if (!QTest::qWaitFor([&x] { return x.hasWindowManager(); }, 30000) ||
+                !x.framesNewWindows())
+                qWarning("%s did not start", qPrintable(kind));
+        }
+    }
+    const auto found = m_desktops.find(name);
+    if (found == m_desktops.end())
+        qFatal("no desktop %s", qPrintable(name));
+    return found->second;
+}
+
+void tst_Desktop::cleanupTestCase()
+{
+    m_desktops.clear();
+}
+
+xcb_window_t tst_Desktop::startFocused(Process &program, X11 &x, const QString &display)
+{
+    startProgram(program, onDisplay(display), QStringLiteral("wait"));
+    xcb_window_t query = XCB_WINDOW_NONE;
+    if (!QTest::qWaitFor(
+            [&] {
+                query = x.find(kQueryTitle);
+                return x.isMapped(query) && x.isFramed(query) && x.focus() == query;
+            },
+            20000))
+        qWarning("the query window was not framed with the keyboard: focus 0x%x",
+                 unsigned(x.focus()));
+    return query;
+}
+
+void tst_Desktop::notesBesideTheQueryWindow_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("nearTheRightEdge");
+    QTest::addColumn<QString>("scale");
+    for (const char *desktop : {"mutter", "KWin"}) {
+        for (const char *screen : {"1280x1024", "1024x768"}) {
+            const QString name = QStringLiteral("%1 %2").arg(desktop, screen);
+            QTest::addRow("%s at start", qPrintable(name)) << name << false << QString();
+            QTest::addRow("%s near the right edge", qPrintable(name)) << name << true << QString();
+        }
+    }
+    QTest::newRow("mutter 1024x768 scaled 1.5") << "mutter 1024x768" << false << "1.5";
+    QTest::newRow("openbox 1280x1024 scaled 1.5") << "openbox 1280x1024" << false << "1.5";
+    QTest::newRow("openbox 1280x1024 scaled 2") << "openbox 1280x1024" << false << "2";
+}
+
+// mutter and KWin push a window they manage back onto the screen; the notes stay beside the query
+// window all the same, past the screen's edge, and never over it.
+void tst_Desktop::notesBesideTheQueryWindow()
+{
+    QFETCH(QString, desktop);
+    QFETCH(bool, nearTheRightEdge);
+    QFETCH(QString, scale);
+    const QString display = this->desktop(desktop).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    QProcessEnvironment environment = onDisplay(display);
+    if (!scale.isEmpty())
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+
+    Process program;
+    startWithNotes(program, environment, x);
+    const xcb_window_t query = x.find(kQueryTitle);
+    const xcb_window_t notes = x.find(kNotesTitle);
+    QTRY_VERIFY_WITH_TIMEOUT(x.isFramed(query), 10000);
+    if (nearTheRightEdge) {
+        // The notes would end 200 px past the screen's edge.
+        const QRect frame = x.frame(query);
+        const QPoint to(x.screenSize().width() - frame.width() - 100, frame.y());
+        x.moveFrame(query, to);
+        QTRY_COMPARE_WITH_TIMEOUT(x.frame(query).topLeft(), to, 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), dockedBeside(x.frame(query)), 5000);
+    QVERIFY(!x.frame(notes).intersects(x.frame(query)));
+    qInfo("query window's frame %s, notes %s", qPrintable(describe(x.frame(query))),
+          qPrintable(describe(x.frame(notes))));
+}
+
+void tst_Desktop::keyboardStaysInTheQueryWindow_data()
+{
+    QTest::addColumn<QString>("desktop");
+    for (const char *desktop :
+         {"mutter 1024x768", "KWin 1024x768", "xfwm4 1024x768", "openbox 1280x1024"})
+        QTest::newRow(desktop) << desktop;
+}
+
+// Space on 软件使用说明 shows the notes, and a second Space hides them: the keyboard stays in the
+// query window, which xfwm4 gave to the notes when it managed them.
+void tst_Desktop::keyboardStaysInTheQueryWindow()
+{
+    QFETCH(QString, desktop);
+    const QString display = this->desktop(desktop).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    Process program;
+    const xcb_window_t query = startFocused(program, x, display);
+    QCOMPARE(x.focus(), query);
+
+    // Tab from 身份证号 past 准考证号 and 确定 to 软件使用说明.
+    x.type({kTab, kTab, kTab, kSpace});
+    QTRY_VERIFY_WITH_TIMEOUT(x.isMapped(x.find(kNotesTitle)), 5000);
+    // A window manager hands the keyboard over once it has mapped the window; give it the time.
+    QTest::qWait(300);
+    QCOMPARE(x.focus(), query);
+    QCOMPARE(x.activeWindow(), query);
+    x.type({kSpace});
+    QTRY_VERIFY_WITH_TIMEOUT(!x.isMapped(x.find(kNotesTitle)), 5000);
+    QCOMPARE(x.focus(), query);
+}
+
+void tst_Desktop::notesStackedJustAboveTheQueryWindow_data()
+{
+    QTest::addColumn<QString>("desktop");
+    for (const char *desktop : {"mutter 1024x768", "KWin 1024x768", "openbox 1280x1024"})
+        QTest::newRow(desktop) << desktop;
+}
+
+// Another program's window raised over the query window covers the notes too, and raising the
+// query window brings them back, also on desktops that paint the windows they do not manage
+// above all others. Xfce's compositor does that too at times, and the notes' shape does not
+// change what it paints; it is left out.
+void tst_Desktop::notesStackedJustAboveTheQueryWindow()
+{
+    QFETCH(QString, desktop);
+    const QString display = this->desktop(desktop).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    Process program;
+    startWithNotes(program, onDisplay(display), x);
+    const xcb_window_t query = x.find(kQueryTitle);
+    const xcb_window_t notes = x.find(kNotesTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), dockedBeside(x.frame(query)), 5000);
+
+    constexpr quint32 kBlue = 0x0000ff;
+    const xcb_window_t other = x.createWindow(kBlue);
+    QTRY_VERIFY_WITH_TIMEOUT(x.isFramed(other), 5000);
+    // Across the query window's right edge, over the notes' left part.
+    const QPoint corner = x.frame(notes).topLeft() + QPoint(-100, 50);
+    x.moveFrame(other, corner);
+    QTRY_COMPARE_WITH_TIMEOUT(x.frame(other).topLeft(), corner, 5000);
+    // Raised by the window manager, which restacks every window it manages then.
+    x.activate(other);
+    QTRY_COMPARE_WITH_TIMEOUT(x.focus(), other, 5000);
+    const QPoint overNotes = x.frame(notes).topLeft() + QPoint(40, 150);
+    QTRY_COMPARE_WITH_TIMEOUT(x.pixel(overNotes), kBlue, 5000);
+
+    x.activate(query);
+    QTRY_COMPARE_WITH_TIMEOUT(x.focus(), query, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.pixel(overNotes) != kBlue, 5000);
+    x.destroy(other);
+}
+
+// KWin shows a minimise button wherever it allows the action; the design has none, on the query
+// window or on the message box.
+void tst_Desktop::noMinimiseButtonOnKde()
+{
+    const QString display = desktop(QStringLiteral("KWin 1024x768")).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    Process program;
+    const xcb_window_t query = startFocused(program, x, display);
+    QTRY_VERIFY_WITH_TIMEOUT(x.allowedActions(query).contains("_NET_WM_ACTION_CLOSE"), 5000);
+    QVERIFY2(!x.allowedActions(query).contains("_NET_WM_ACTION_MINIMIZE"),
+             qPrintable(x.allowedActions(query).join(u' ')));
+
+    // 确定 with both boxes empty: the message box.
+    x.type({kTab, kTab, kSpace});
+    xcb_window_t box = XCB_WINDOW_NONE;
+    QTRY_VERIFY_WITH_TIMEOUT((box = x.find(QStringLiteral("工程1")), x.isMapped(box)), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.allowedActions(box).contains("_NET_WM_ACTION_CLOSE"), 5000);
+    QVERIFY2(!x.allowedActions(box).contains("_NET_WM_ACTION_MINIMIZE"),
+             qPrintable(x.allowedActions(box).join(u' ')));
+    // Not a normal window, it still has the keyboard, and gives it back when it closes.
+    QTRY_COMPARE_WITH_TIMEOUT(x.focus(), box, 5000);
+    x.type({kSpace});
+    QTRY_VERIFY_WITH_TIMEOUT(!x.isMapped(box), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.focus(), query, 5000);
+}
+
+// The first show, with openbox and the program taking turns in slices of a few milliseconds,
+// openbox on one core at the lowest priority, as a loaded machine has them: one slice length
+// a try, so that the program sees openbox's adoption of the notes window stopped at one point
+// after another. The notes are docked every time, and at once.
+void tst_Desktop::firstShowDockedWhateverTheOrder()
+{
+    const Desktop &openbox = desktop(QStringLiteral("openbox on one core"));
+    QVERIFY(!openbox.display.isEmpty());
+    const auto windowManager = pid_t(openbox.windowManager->processId());
+    X11 x(openbox.display);
+    for (int slice = 1; slice <= 12; ++slice) {
+        Process program;
+        const xcb_window_t query = startFocused(program, x, openbox.display);
+        QCOMPARE(x.focus(), query);
+        // The first tick has made the notes window, hidden.
+        QTRY_VERIFY_WITH_TIMEOUT(x.find(kNotesTitle) != XCB_WINDOW_NONE, 5000);
+        const xcb_window_t notes = x.find(kNotesTitle);
+        const auto child = pid_t(program.processId());
+
+        const Resumed resumed({windowManager, child});
+        // Only for the show: a start at this priority on a loaded machine would take longer
+        // than any bounded wait.
+        setpriority(PRIO_PROCESS, id_t(windowManager), 19);
+        ::kill(windowManager, SIGSTOP);
+        x.type({kTab, kTab, kTab, kSpace});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int turn = 0; turn < 20; ++turn) {
+            ::kill(child, SIGSTOP);
+            ::kill(windowManager, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+            ::kill(windowManager, SIGSTOP);
+            ::kill(child, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        }
+        ::kill(windowManager, SIGCONT);
+        setpriority(PRIO_PROCESS, id_t(windowManager), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            x.isMapped(notes) && x.frame(notes) == dockedBeside(x.frame(query)),
+            qPrintable(QStringLiteral("slices of %1 ms: notes at %2, frame at %3")
+                           .arg(slice)
+                           .arg(describe(x.frame(notes)), describe(x.frame(query)))),
+            1000);
+    }
+}
+
+void tst_Desktop::notesBesideTheWindowOnlyOnWayland_data()
+{
+    QTest::addColumn<QString>("compositor");
+    QTest::newRow("weston") << "weston";
+    QTest::newRow("GNOME") << "mutter";
+    QTest::newRow("KDE") << "kwin_wayland";
+}
+
+// Without X the notes are a popup of the query window, which the compositor places where the
+// program asks, beside it, and never over it. Only the program learns where that is.
+void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
+{
+    QFETCH(QString, compositor);
+    Process bus;
+    Process server;
+    QString socket;
+    QTemporaryDir bin;
+    if (compositor == QLatin1String("weston")) {
+        socket = startWeston(server);
+    } else if (compositor == QLatin1String("mutter")) {
+        socket = QStringLiteral("score-query-mutter-%1").arg(QCoreApplication::applicationPid());
+        server.setProcessEnvironment(withSessionBus(bus, m_environment));
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(compositor,
+                     {QStringLiteral("--wayland"), QStringLiteral("--headless"),
+                      QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
+                      QStringLiteral("1024x768"), QStringLiteral("--wayland-display"), socket});
+    } else {
+        // Copied, the binary loses the file capability that the sandbox refuses to root; it
+        // must keep its name, by which its platform plugin knows it.
+        const QString kwin = QDir(bin.path()).filePath(compositor);
+        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), kwin));
+        socket = QStringLiteral("score-query-kwin-%1").arg(QCoreApplication::applicationPid());
+        server.setProcessEnvironment(m_environment);
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(kwin, {QStringLiteral("--virtual"), QStringLiteral("--width=1024"),
+                            QStringLiteral("--height=768"), QStringLiteral("--socket=") + socket});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)), 20000);
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    Process program;
+    program.setStandardErrorFile(QProcess::nullDevice());
+    startProgram(program, environment, QStringLiteral("notes-placed"));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("notes "), 15000);
+    const QRegularExpression placed(QStringLiteral(
+        "query (-?\\d+),(-?\\d+) (\\d+)x(\\d+) notes (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch match = placed.match(QString::fromLatin1(said));
+    QVERIFY2(match.hasMatch(), said.constData());
+    const auto rect = [&match](int first) {
+        return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(),
+                     match.captured(first + 2).toInt(), match.captured(first + 3).toInt());
+    };
+    qInfo("%s", said.mid(said.indexOf("query ")).trimmed().constData());
+    QCOMPARE(rect(5), dockedBeside(rect(1)));
+    // A popup without a grab takes no keyboard.
+    QVERIFY(!said.contains("focus " + kNotesTitle.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(tst_Desktop)

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 class tst_InstructionsWindow : public QObject
 {
@@ -28,6 +29,7 @@ private slots:
     void recreatedAfterThePlatformClosesIt();
     void notes();
     void showingIsModeless();
+    void hiddenWhereTheDesktopPutsThemOverTheQueryWindow();
 
 private:
     static void verifyDocked();
@@ -48,8 +50,13 @@ void tst_InstructionsWindow::cleanup()
 
 void tst_InstructionsWindow::verifyDocked()
 {
-    const QRect query = Form1->frameGeometry();
-    const QRect notes = Form2->frameGeometry();
+    // Where the platform has the windows: it may refuse a place the widget was given.
+    const auto placed = [](QWidget &window) {
+        return window.windowHandle() ? window.windowHandle()->frameGeometry()
+                                     : window.frameGeometry();
+    };
+    const QRect query = placed(*Form1);
+    const QRect notes = placed(*Form2);
     QCOMPARE(notes.left(), query.right() + 1);
     QCOMPARE(notes.top(), query.top());
     QCOMPARE(notes.height(), query.height());
@@ -219,6 +226,32 @@ void tst_InstructionsWindow::showingIsModeless()
     QVERIFY(!Form2->isModal());
     QTest::keyClicks(form1.Text1[0], QStringLiteral("123"));
     QCOMPARE(form1.Text1[0]->text(), QStringLiteral("123"));
+}
+
+// Where the compositor places the notes, a place over the query window is refused by hiding
+// them, said once.
+void tst_InstructionsWindow::hiddenWhereTheDesktopPutsThemOverTheQueryWindow()
+{
+    QueryWindow &form1 = *Form1;
+    form1.show();
+    form1.Command4_Click();
+    InstructionsWindow &form2 = *Form2;
+    form2.keepOff(form1);
+    QVERIFY(form2.isVisible());
+
+    const QString said = QStringLiteral(
+        "The desktop put the usage notes over the query window, so they are hidden.");
+    for (int i = 0; i < 2; ++i) {
+        form2.move(form1.frameGeometry().center());
+        if (i == 0)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(said));
+        else
+            QTest::failOnWarning(QRegularExpression(QStringLiteral(".*usage notes.*")));
+        form2.keepOff(form1);
+        QVERIFY(!form2.isVisible());
+        form1.Command4_Click();
+        QVERIFY(form2.isVisible());
+    }
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 // it runs on and, on the way out, how many windows were still visible.
 
 #include "app/program.h"
+#include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
 #include "records/candidatetable.h"
 #include "toolkit/twips.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -74,6 +76,20 @@ int main(int argc, char **argv)
                 form1.close();
             } else if (std::strcmp(scenario, "notes") == 0) {
                 form1.Command4->click();
+            } else if (std::strcmp(scenario, "notes-placed") == 0) {
+                // Where the platform says the windows are: on Wayland the one account of where
+                // the compositor put the notes beside the query window.
+                form1.Command4->click();
+                QTimer::singleShot(1000, &form1, [&form1] {
+                    const QRect query = form1.windowHandle()->frameGeometry();
+                    const QRect notes = Form2->windowHandle()->frameGeometry();
+                    const QWindow *focus = QGuiApplication::focusWindow();
+                    std::printf("query %d,%d %dx%d notes %d,%d %dx%d focus %s\n", query.x(),
+                                query.y(), query.width(), query.height(), notes.x(), notes.y(),
+                                notes.width(), notes.height(),
+                                focus ? qPrintable(focus->title()) : "none");
+                    std::fflush(stdout);
+                });
             } else if (std::strcmp(scenario, "close-with-notes-shown") == 0) {
                 form1.Command4->click();
                 QTimer::singleShot(100, &form1, [&form1] { form1.close(); });
