@@ -1,17 +1,30 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
 
-# Warnings, hardening and sanitizers are per target, never global flags.
-function(project_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${HARDENING_COMPILE_OPTIONS})
-  target_link_options(${target} PRIVATE ${HARDENING_LINK_OPTIONS})
-  if(WARNINGS_AS_ERRORS)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
-  if(SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
-                                             -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
-  endif()
+# Warnings, hardening and sanitizers, per target and never as global flags, for every target that
+# compiles code in dir and below: called once, at the end of the top-level list, so that no
+# target can be left out.
+function(apply_project_settings dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${HARDENING_COMPILE_OPTIONS})
+    target_link_options(${target} PRIVATE ${HARDENING_LINK_OPTIONS})
+    if(WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(SANITIZE)
+      target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+                                               -fno-sanitize-recover=all -fno-omit-frame-pointer)
+      target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    apply_project_settings(${subdirectory})
+  endforeach()
 endfunction()
 
 # add_project_test(tst_name SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
@@ -27,7 +40,6 @@ function(add_project_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  project_settings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000"
