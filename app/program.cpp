@@ -2,10 +2,10 @@
 
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
 #include "toolkit/platform.h"
-#include "toolkit/windowreferences.h"
 
 int runProgram(int argc, char **argv, const std::function<void()> &started,
                const std::function<void()> &loading)

@@ -3,11 +3,11 @@
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "records/candidatetable.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
 #include "toolkit/twips.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 #include <QAccessible>
