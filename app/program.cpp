@@ -11,9 +11,10 @@ int runProgram(int argc, char **argv, const std::function<void()> &started,
                const std::function<void()> &loading)
 {
     toolkit::installNoDisplayHandler();
-    toolkit::choosePlatform();
+    toolkit::X11Probe probe = toolkit::choosePlatform();
     toolkit::registerFontSubstitutes();
     toolkit::Application application(argc, argv);
+    probe.reset();
     for (const QString &problem : toolkit::fontProblems())
         qWarning("font substitute missing: %s", qPrintable(problem));
     if (toolkit::desktopPlacesWindows())
