@@ -58,13 +58,18 @@ QString ChildProcess::outputSoFar()
     return said;
 }
 
+bool ChildProcess::failedToStart()
+{
+    if (error() != FailedToStart)
+        return false;
+    m_failure = name() + QStringLiteral(" could not be started: ") + errorString();
+    return true;
+}
+
 bool ChildProcess::endsWithin(std::chrono::milliseconds bound)
 {
-    if (error() == FailedToStart) {
-        m_failure = name() + QStringLiteral(" could not be started: ") + errorString();
-        return false;
-    }
-    if (state() != NotRunning && !waitForFinished(int(bound.count()))) {
+    // A start that fails is known only once waited for.
+    if (state() != NotRunning && !waitForFinished(int(bound.count())) && !failedToStart()) {
         m_failure = QStringLiteral("%1 had not ended after %2: killed, with every process it "
                                    "started")
                         .arg(name(), seconds(bound)) +
@@ -72,6 +77,8 @@ bool ChildProcess::endsWithin(std::chrono::milliseconds bound)
         stop();
         return false;
     }
+    if (failedToStart())
+        return false;
     if (exitStatus() == CrashExit) {
         m_failure = QStringLiteral("%1 was ended by signal %2").arg(name()).arg(exitCode()) +
                     outputSoFar();
@@ -87,14 +94,14 @@ bool ChildProcess::waitUntil(const std::function<bool()> &condition,
     const QDeadlineTimer deadline(bound);
     while (!condition()) {
         if (state() == NotRunning) {
-            m_failure = QStringLiteral("%1 ended (%2 %3) before %4")
-                            .arg(name(),
-                                 exitStatus() == CrashExit ? QStringLiteral("signal")
-                                                           : QStringLiteral("exit code"))
-                            .arg(exitCode())
-                            .arg(QLatin1String(what)) +
-                        (error() == FailedToStart ? QStringLiteral(": ") + errorString()
-                                                  : outputSoFar());
+            if (!failedToStart())
+                m_failure = QStringLiteral("%1 ended (%2 %3) before %4")
+                                .arg(name(),
+                                     exitStatus() == CrashExit ? QStringLiteral("signal")
+                                                               : QStringLiteral("exit code"))
+                                .arg(exitCode())
+                                .arg(QLatin1String(what)) +
+                            outputSoFar();
             return false;
         }
         if (deadline.hasExpired()) {

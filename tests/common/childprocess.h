@@ -38,6 +38,7 @@ public:
 private:
     QString name() const;
     QString outputSoFar();
+    bool failedToStart();
     void signal(int number);
     void killLeftovers();
 

@@ -94,7 +94,7 @@ void tst_Install::initTestCase()
         QStringLiteral(CMAKE_PROGRAM),
         {QStringLiteral("--install"), QStringLiteral(BUILD_TREE), QStringLiteral("--prefix"),
          m_prefix.path()},
-        60s, testsupport::mergeChannels);
+        20s, testsupport::mergeChannels);
     VERIFY_RAN(install);
     QVERIFY2(install.exitCode == 0, install.standardOutput.constData());
 
@@ -117,7 +117,7 @@ void tst_Install::desktopEntryValidates()
              "desktop-file-validate was not found when the build was configured; install the "
              "package desktop-file-utils");
     const testsupport::Run validate = testsupport::run(
-        validator, {m_desktopFile}, 20s,
+        validator, {m_desktopFile}, 10s,
         testsupport::mergeChannels);
     VERIFY_RAN(validate);
     const QByteArray &report = validate.standardOutput;
@@ -212,7 +212,7 @@ void tst_Install::scalableIconIsTheSameDrawing()
     bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
 
     const testsupport::Run render = testsupport::run(
-        renderer, {QStringLiteral("--width=256"), QStringLiteral("--height=256"), svg}, 20s);
+        renderer, {QStringLiteral("--width=256"), QStringLiteral("--height=256"), svg}, 10s);
     VERIFY_RAN(render);
     QCOMPARE(render.exitCode, 0);
     QImage rendered;
@@ -251,7 +251,7 @@ void tst_Install::metainfoValidates()
         validator,
         {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"),
          m_prefix.path()},
-        30s, testsupport::mergeChannels);
+        20s, testsupport::mergeChannels);
     VERIFY_RAN(validate);
     const QByteArray &report = validate.standardOutput;
     QVERIFY2(validate.exitCode == 0, report.constData());

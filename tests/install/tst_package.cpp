@@ -27,7 +27,7 @@ void tst_Package::initTestCase()
 {
     QVERIFY(m_out.isValid());
     const testsupport::Run cpack = testsupport::run(
-        QStringLiteral(CPACK_PROGRAM), {u"-G"_s, u"DEB"_s, u"-B"_s, m_out.path()}, 60s,
+        QStringLiteral(CPACK_PROGRAM), {u"-G"_s, u"DEB"_s, u"-B"_s, m_out.path()}, 30s,
         [](QProcess &p) {
             testsupport::mergeChannels(p);
             p.setWorkingDirectory(QStringLiteral(BUILD_TREE));
@@ -45,7 +45,7 @@ void tst_Package::lintianFindsNothing()
     QVERIFY2(QFileInfo(lintian).isExecutable(),
              "lintian was not found when the build was configured; install the package lintian");
     const testsupport::Run check = testsupport::run(
-        lintian, {u"--display-info"_s, u"--fail-on"_s, u"error,warning"_s, m_package}, 60s);
+        lintian, {u"--display-info"_s, u"--fail-on"_s, u"error,warning"_s, m_package}, 30s);
     VERIFY_RAN(check);
     const QString report = QString::fromUtf8(check.standardOutput);
     QVERIFY2(check.exitCode == 0, qPrintable(report));

@@ -922,10 +922,14 @@ void tst_QueryWindow::facesAreFoundInEveryLocale()
                                          "Mono, which is not installed")}
             : QStringList();
 
-    const testsupport::Run program = runChild({QStringLiteral("close")}, environment);
-    VERIFY_RAN(program);
-    QCOMPARE(program.exitCode, 0);
-    const QString warnings = QString::fromUtf8(program.standardError);
+    // Start-up reports the faces it misses before it says which platform it runs on; what the
+    // program does after that, and how it ends, other cases check.
+    testsupport::ChildProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("wait")});
+    TRY_VERIFY_WHILE_RUNNING(program, program.canReadLine(), kChildBound);
+    program.stop();
+    const QString warnings = QString::fromUtf8(program.readAllStandardError());
     QStringList said;
     for (const QString &line : warnings.split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("font substitute missing: ")))

@@ -34,7 +34,7 @@ struct Run
 Run runTablegen(const QString &sheet, const QString &outDir)
 {
     const testsupport::Run ran =
-        testsupport::run(QStringLiteral(TABLEGEN_PROGRAM), {sheet, outDir}, 20s);
+        testsupport::run(QStringLiteral(TABLEGEN_PROGRAM), {sheet, outDir}, 10s);
     return {ran.failure, ran.exitCode,
             QString::fromUtf8(ran.standardError).split(u'\n', Qt::SkipEmptyParts)};
 }

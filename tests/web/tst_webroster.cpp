@@ -62,7 +62,7 @@ void tst_WebRoster::refusedSheetLeavesNoRoster()
     QVERIFY(writeFile(roster, "// from an earlier sheet\n"));
     const testsupport::Run sealgen = testsupport::run(
         QStringLiteral(SEALGEN_PROGRAM),
-        {QStringLiteral(REFUSED_SHEET), work.filePath(u"table"_s), u"--web"_s, roster}, 20s);
+        {QStringLiteral(REFUSED_SHEET), work.filePath(u"table"_s), u"--web"_s, roster}, 10s);
     VERIFY_RAN(sealgen);
     QCOMPARE(sealgen.exitCode, 1);
     QVERIFY(!QFile::exists(roster));
