@@ -46,14 +46,16 @@ function(add_project_test name)
     TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# test_in_both_locales(tst_name)
+# test_in_both_locales(tst_name [FUNCTIONS function...])
 # A window suite runs in the C locale and again in a Chinese session, where fontconfig and Qt
-# name the faces in Chinese.
+# name the faces in Chinese: there only the given test functions, those whose outcome can depend
+# on the session's language (the faces, and the text drawn with them); every one without them.
 function(test_in_both_locales name)
+  cmake_parse_arguments(L "" "" "FUNCTIONS" ${ARGN})
   get_test_property(${name} ENVIRONMENT environment)
   get_test_property(${name} TIMEOUT timeout)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};LANG=C;LC_ALL=C")
-  add_test(NAME ${name}_zh_CN COMMAND ${name})
+  add_test(NAME ${name}_zh_CN COMMAND ${name} ${L_FUNCTIONS})
   set_tests_properties(${name}_zh_CN PROPERTIES
     ENVIRONMENT "${environment};LANG=zh_CN.UTF-8;LC_ALL=zh_CN.UTF-8"
     TIMEOUT ${timeout})
