@@ -46,8 +46,9 @@ cmake --build "$root/build-tests" -j "$jobs"
 phase "plain: build"
 
 # The sealed build is mostly the sealing of its table, a minute of every core. It runs from here
-# on at a lower priority, in the cores that the phases below leave idle, after the plain build
-# whose objects it finds in the cache; in a process group of its own, so that it stops with this.
+# on at a lower priority, in the cores that the sanitizer phase and the plain tests leave idle,
+# after the plain build whose objects it finds in the cache; in a process group of its own, so
+# that it stops with this.
 configure "$root/build-sealed" -DSEAL_RECORDS=ON
 sealed_log=$root/build-sealed/build.log
 setsid nice -n 10 cmake --build "$root/build-sealed" -j "$jobs" >"$sealed_log" 2>&1 &
@@ -64,17 +65,20 @@ phase "sanitizers: build"
 env "${sanitizer_options[@]}" ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 phase "sanitizers: tests"
 
-echo "== Fuzzing, short pass"
-"$root/tools/fuzz.sh" --short
-phase "fuzzing: build and 20 s a target"
-
-echo "== Tests of the sealed build and its web page"
+echo "== The sealed build"
 status=0
 wait "$background" || status=$?
 background=
 cat "$sealed_log"
 [ "$status" -eq 0 ] || exit "$status"
 phase "sealed: rest of its build"
+
+# After the sealing, which would take cores from the fuzzers in their fixed time.
+echo "== Fuzzing, short pass"
+"$root/tools/fuzz.sh" --short
+phase "fuzzing: build and 20 s a target"
+
+echo "== Tests of the sealed build and its web page"
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
 run_tests "$root/build-sealed"
 phase "sealed: tests"
