@@ -2,18 +2,19 @@
 
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
 #include "toolkit/platform.h"
-#include "toolkit/windowreferences.h"
 
 int runProgram(int argc, char **argv, const std::function<void()> &started,
                const std::function<void()> &loading)
 {
     toolkit::installNoDisplayHandler();
-    toolkit::choosePlatform();
+    toolkit::X11Probe probe = toolkit::choosePlatform();
     toolkit::registerFontSubstitutes();
     toolkit::Application application(argc, argv);
+    probe.reset();
     for (const QString &problem : toolkit::fontProblems())
         qWarning("font substitute missing: %s", qPrintable(problem));
     if (toolkit::desktopPlacesWindows())

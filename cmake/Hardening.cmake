@@ -1,5 +1,5 @@
 # Debian's hardening flags, as dpkg-buildflags gives them with every hardening feature on, for
-# every target project_settings() sets up, so that the tests run what the package holds. Left
+# every target of the project, so that the tests run what the package holds. Left
 # out where they would get in the way: with the sanitizers and in the fuzzers, which check more
 # themselves, and _FORTIFY_SOURCE in unoptimised builds, which it needs optimisation for. Its
 # optimisation and debug flags are the build type's business and are left out too. A Windows

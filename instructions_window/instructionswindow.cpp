@@ -1,10 +1,10 @@
 #include "instructions_window/instructionswindow.h"
 
 #include "instructions_window/contactphone.h"
+#include "query_window/windowreferences.h"
 #include "toolkit/fonts.h"
 #include "toolkit/platform.h"
 #include "toolkit/twips.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 using namespace toolkit;

@@ -181,14 +181,14 @@ public:
     }
 };
 
-bool x11ServerAnswers()
+X11Probe connectToX11Server()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+        return nullptr;
+    X11Probe connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()))
+        return nullptr;
+    return connection;
 }
 
 class DestroyedWindowCloser : public QAbstractNativeEventFilter
@@ -217,15 +217,23 @@ std::unique_ptr<QAbstractNativeEventFilter> closerOfWindowsDestroyedOutside()
     return std::make_unique<DestroyedWindowCloser>();
 }
 
-void choosePlatform()
+void ProbeDisconnect::operator()(xcb_connection_t *connection) const
+{
+    xcb_disconnect(connection);
+}
+
+X11Probe choosePlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
+        return nullptr;
     const bool wayland =
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
     // Without Wayland Qt takes X11 anyway, and needs no probe.
-    if (wayland)
-        qputenv("QT_QPA_PLATFORM", x11ServerAnswers() ? "xcb" : "wayland");
+    if (!wayland)
+        return nullptr;
+    X11Probe probe = connectToX11Server();
+    qputenv("QT_QPA_PLATFORM", probe ? "xcb" : "wayland");
+    return probe;
 }
 
 bool desktopPlacesWindows()

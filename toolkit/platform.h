@@ -9,14 +9,24 @@
 class QAbstractNativeEventFilter;
 class QString;
 class QWidget;
+struct xcb_connection_t;
 
 namespace toolkit {
+
+struct ProbeDisconnect
+{
+    void operator()(xcb_connection_t *connection) const;
+};
+// The connection through which choosePlatform() found an X server.
+using X11Probe = std::unique_ptr<xcb_connection_t, ProbeDisconnect>;
 
 // The windows are placed by the program itself (centred, the notes docked and following), which
 // a Wayland client cannot do. Where the user has chosen no platform, this takes X11 whenever an
 // X server answers (Xwayland, in GNOME and KDE sessions) and Wayland only where nothing else is
-// there. Call before the Application is constructed.
-void choosePlatform();
+// there. Call before the Application is constructed, and keep what it returns until the
+// Application exists: an X server resets when its last client leaves, refusing a connection made
+// meanwhile, so the probe's must not end before Qt has its own.
+[[nodiscard]] X11Probe choosePlatform();
 
 // True on a platform where the desktop, not the program, places the windows.
 bool desktopPlacesWindows();

@@ -7,7 +7,13 @@
 namespace toolkit {
 
 // Windows has one platform plugin, and places windows where the program puts them.
-void choosePlatform() {}
+X11Probe choosePlatform()
+{
+    return nullptr;
+}
+
+// There is never a probe to end.
+void ProbeDisconnect::operator()(xcb_connection_t *) const {}
 
 bool desktopPlacesWindows()
 {

@@ -5,26 +5,84 @@
 # Windows under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+phases=()
+started=$SECONDS
+phase() {
+  phases+=("$(printf '%-36s %4d s' "$1" $((SECONDS - started)))")
+  started=$SECONDS
+}
+background=
+finish() {
+  [ -z "$background" ] || kill -- "-$background" 2>/dev/null || true
+  printf '%s\n' "" "Time by phase:" "${phases[@]}"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
 "$root/tools/setup.sh"
+phase "setup"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-run_suite() {
+# Every build this runs, the fuzzers' and the tests' own among them, compiles through ccache. Its
+# cache is its own folder under the home folder, outside the checkout; paths are taken relative to
+# the checkout and the build folder is left out of the key, so that the three builds share what
+# they compile alike, and every clone shares it with the clones before.
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+
+configure() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  cmake -S "$root" -B "$dir" -G Ninja -DWARNINGS_AS_ERRORS=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" "$@" >/dev/null
+}
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
 
 echo "== Tests"
-run_suite "$root/build-tests"
+configure "$root/build-tests"
+cmake --build "$root/build-tests" -j "$jobs"
+phase "plain: build"
+
+# The sealed build is mostly the sealing of its table, a minute of every core. It runs from here
+# on at a lower priority, in the cores that the sanitizer phase and the plain tests leave idle,
+# after the plain build whose objects it finds in the cache; in a process group of its own, so
+# that it stops with this.
+configure "$root/build-sealed" -DSEAL_RECORDS=ON
+sealed_log=$root/build-sealed/build.log
+setsid nice -n 10 cmake --build "$root/build-sealed" -j "$jobs" >"$sealed_log" 2>&1 &
+background=$!
+
+run_tests "$root/build-tests"
+phase "plain: tests"
+
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+sanitizer_options=(ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1)
+configure "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+env "${sanitizer_options[@]}" cmake --build "$root/build-asan" -j "$jobs"
+phase "sanitizers: build"
+env "${sanitizer_options[@]}" ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+phase "sanitizers: tests"
+
+echo "== The sealed build"
+status=0
+wait "$background" || status=$?
+background=
+cat "$sealed_log"
+[ "$status" -eq 0 ] || exit "$status"
+phase "sealed: rest of its build"
+
+# After the sealing, which would take cores from the fuzzers in their fixed time.
 echo "== Fuzzing, short pass"
 "$root/tools/fuzz.sh" --short
+phase "fuzzing: build and 20 s a target"
+
 echo "== Tests of the sealed build and its web page"
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error)
-run_suite "$root/build-sealed" -DSEAL_RECORDS=ON
+run_tests "$root/build-sealed"
+phase "sealed: tests"
+
 echo "== The program for Windows, plain and sealed, under wine"
 "$root/tests/windows/run.sh"
+phase "Windows program"

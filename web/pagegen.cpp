@@ -8,10 +8,10 @@
 
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
 #include "toolkit/icon.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "app/program.h"
 #include "firstpaintexit.h"
-#include "toolkit/windowreferences.h"
+#include "query_window/windowreferences.h"
 
 #include <QWidget>
 

@@ -4,6 +4,8 @@
 // a desktop does to a window from outside. The program runs as a child
 // process; the test watches its windows as any other X client would.
 
+#include "common/childprocess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,16 +17,20 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <bit>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,26 +38,22 @@ const QString kQueryTitle =
     QStringLiteral("2022年下半年澄岭教育系统部分学校公开招聘教师笔试成绩查询");
 const QString kNotesTitle = QStringLiteral("软件使用说明");
 
-// A server or client the test starts, ended (and waited for) when it goes out of scope, and
-// by the kernel should the test itself die first: no X server outlives a crashed test.
-class Process : public QProcess
+// A server or client the test starts: waited for only with a bound, ended with everything it
+// started, and killed by the kernel should the test itself die first.
+using Process = testsupport::ChildProcess;
+
+// For each server to start, window to show and program to end: many times what each takes on a
+// loaded machine, so that a fault fails its case within seconds and nothing else does.
+constexpr std::chrono::milliseconds kBound = 10s;
+
+// ChildProcess::waitUntil within the bound, warning of what went wrong.
+bool awaitWhileRunning(Process &process, const std::function<bool()> &condition, const char *what)
 {
-public:
-    Process()
-    {
-        setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    }
-    ~Process() override
-    {
-        if (state() == QProcess::NotRunning)
-            return;
-        terminate();
-        if (!waitForFinished(5000)) {
-            kill();
-            waitForFinished(5000);
-        }
-    }
-};
+    const bool seen = process.waitUntil(condition, kBound, what);
+    if (!seen)
+        qWarning("%s", qPrintable(process.failure()));
+    return seen;
+}
 
 // What the test sees of the display, through a connection of its own.
 class X11
@@ -68,6 +70,18 @@ public:
     X11 &operator=(const X11 &) = delete;
 
     bool isConnected() const { return m_root != XCB_WINDOW_NONE; }
+
+    // Which of the server's clients made the window: the server gives each connection the lowest
+    // free index, and every ID the connection makes carries it above the mask's bits.
+    quint32 clientIndex(xcb_window_t window) const
+    {
+        const quint32 mask = xcb_get_setup(m_connection)->resource_id_mask;
+        return (window & ~mask) >> std::popcount(mask);
+    }
+    quint32 ownClientIndex() const
+    {
+        return clientIndex(xcb_get_setup(m_connection)->resource_id_base);
+    }
 
     QSize screenSize() const
     {
@@ -332,6 +346,7 @@ private slots:
     void notesTakeALateFrame();
     void platformInAWaylandSession_data();
     void platformInAWaylandSession();
+    void probeKeepsTheServerUntilQtConnects();
     void placementInAWaylandSession();
     void notesBesideTheQueryWindow_data();
     void notesBesideTheQueryWindow();
@@ -346,6 +361,7 @@ private slots:
     void cleanupTestCase();
 
 private:
+    // Each start... returns what it started, or nothing (false) once it has warned why.
     // An X server of its own; Xvfb, or Xwayland under weston. Returns its display, ":N".
     QString startX(Process &server, const QString &waylandDisplay = QString(),
                    const QString &screen = QStringLiteral("1280x1024x24"));
@@ -354,12 +370,12 @@ private:
     // A session bus of the test's own, which ends with it, and what it starts with it: the
     // environment that reaches it. Without accessibility, whose bus would outlive it.
     QProcessEnvironment withSessionBus(Process &bus, QProcessEnvironment environment);
-    void startWindowManager(Process &mutter, const QString &display);
+    bool startWindowManager(Process &mutter, const QString &display);
     QProcessEnvironment onDisplay(const QString &display) const;
     void startProgram(Process &program, const QProcessEnvironment &environment,
                       const QString &scenario);
     // The program with its notes shown, as after a candidate's first click on 软件使用说明.
-    void startWithNotes(Process &program, const QProcessEnvironment &environment, X11 &x);
+    bool startWithNotes(Process &program, const QProcessEnvironment &environment, X11 &x);
 
     // An Xvfb screen with a desktop's window manager on it, shared by every case that runs there.
     struct Desktop
@@ -409,15 +425,9 @@ QString tst_Desktop::startX(Process &server, const QString &waylandDisplay, cons
     server.setStandardErrorFile(QProcess::nullDevice());
     // The server picks a free display number itself and says which.
     server.start(program, arguments);
-    QElapsedTimer clock;
-    clock.start();
-    while (!server.canReadLine() && server.state() != QProcess::NotRunning &&
-           clock.elapsed() < 20000)
-        server.waitForReadyRead(100);
-    const QByteArray number = server.readLine().trimmed();
-    if (number.isEmpty())
-        qWarning("%s did not start", qPrintable(program));
-    return number.isEmpty() ? QString() : QLatin1Char(':') + QString::fromLatin1(number);
+    if (!awaitWhileRunning(server, [&server] { return server.canReadLine(); }, "its display number"))
+        return QString();
+    return QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
 }
 
 QString tst_Desktop::startWeston(Process &weston)
@@ -431,14 +441,9 @@ QString tst_Desktop::startWeston(Process &weston)
                   QStringLiteral("--socket=") + socket, QStringLiteral("--width=1280"),
                   QStringLiteral("--height=1024"), QStringLiteral("--idle-time=0"),
                   QStringLiteral("--no-config")});
-    QElapsedTimer clock;
-    clock.start();
     const QString path = QDir(m_runtimeDir->path()).filePath(socket);
-    while (!QFileInfo::exists(path) && weston.state() != QProcess::NotRunning &&
-           clock.elapsed() < 20000)
-        QTest::qWait(50);
-    if (!QFileInfo::exists(path))
-        qWarning("weston did not start: %s", weston.readAll().constData());
+    if (!awaitWhileRunning(weston, [&path] { return QFileInfo::exists(path); }, "its socket"))
+        return QString();
     return socket;
 }
 
@@ -448,9 +453,7 @@ QProcessEnvironment tst_Desktop::withSessionBus(Process &bus, QProcessEnvironmen
     bus.start(QStringLiteral("dbus-daemon"),
               {QStringLiteral("--session"), QStringLiteral("--nofork"),
                QStringLiteral("--print-address")});
-    if (!QTest::qWaitFor(
-            [&bus] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10000))
-        qWarning("dbus-daemon did not start");
+    awaitWhileRunning(bus, [&bus] { return bus.canReadLine(); }, "its address");
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QString::fromLatin1(bus.readLine().trimmed()));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
@@ -458,7 +461,7 @@ QProcessEnvironment tst_Desktop::withSessionBus(Process &bus, QProcessEnvironmen
     return environment;
 }
 
-void tst_Desktop::startWindowManager(Process &mutter, const QString &display)
+bool tst_Desktop::startWindowManager(Process &mutter, const QString &display)
 {
     QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -469,7 +472,8 @@ void tst_Desktop::startWindowManager(Process &mutter, const QString &display)
     mutter.setStandardOutputFile(QProcess::nullDevice());
     mutter.start(QStringLiteral("mutter"), {QStringLiteral("--x11")});
     X11 x(display);
-    QTRY_VERIFY_WITH_TIMEOUT(x.hasWindowManager(), 20000);
+    return awaitWhileRunning(mutter, [&x] { return x.hasWindowManager(); },
+                             "its window manager check");
 }
 
 QProcessEnvironment tst_Desktop::onDisplay(const QString &display) const
@@ -484,13 +488,13 @@ void tst_Desktop::startProgram(Process &program, const QProcessEnvironment &envi
 {
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(CHILD_PROGRAM), {scenario});
-    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 }
 
-void tst_Desktop::startWithNotes(Process &program, const QProcessEnvironment &environment, X11 &x)
+bool tst_Desktop::startWithNotes(Process &program, const QProcessEnvironment &environment, X11 &x)
 {
     startProgram(program, environment, QStringLiteral("notes"));
-    QTRY_VERIFY_WITH_TIMEOUT(x.isMapped(x.find(kNotesTitle)), 20000);
+    return awaitWhileRunning(program, [&x] { return x.isMapped(x.find(kNotesTitle)); },
+                             "the notes window shown");
 }
 
 void tst_Desktop::messageBoxOnEveryDesktop_data()
@@ -509,16 +513,17 @@ void tst_Desktop::messageBoxOnEveryDesktop()
     const QString display = startX(server);
     QVERIFY(!display.isEmpty());
 
-    QProcess suite;
     QProcessEnvironment environment = onDisplay(display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-    suite.setProcessEnvironment(environment);
-    suite.setProcessChannelMode(QProcess::MergedChannels);
-    suite.start(QStringLiteral(TOOLKIT_SUITE), {QStringLiteral("messageBox")});
-    QVERIFY(suite.waitForFinished(60000));
-    QVERIFY2(suite.exitStatus() == QProcess::NormalExit && suite.exitCode() == 0,
-             suite.readAll().constData());
+    const testsupport::Run suite =
+        testsupport::run(QStringLiteral(TOOLKIT_SUITE), {QStringLiteral("messageBox")}, kBound,
+                         [&environment](QProcess &p) {
+                             p.setProcessEnvironment(environment);
+                             testsupport::mergeChannels(p);
+                         });
+    VERIFY_RAN(suite);
+    QVERIFY2(suite.exitCode == 0, suite.standardOutput.constData());
 }
 
 void tst_Desktop::destroyedFromOutside_data()
@@ -538,21 +543,21 @@ void tst_Desktop::destroyedFromOutside()
     QVERIFY(x.isConnected());
 
     Process program;
-    startWithNotes(program, onDisplay(display), x);
+    QVERIFY(startWithNotes(program, onDisplay(display), x));
 
     const xcb_window_t window = x.find(title);
     x.destroy(window);
     if (title == kQueryTitle) {
         // As a close does: the program ends, with status 0.
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        VERIFY_ENDS_WITHIN(program, kBound);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(program.readAllStandardOutput().contains("visible windows: 0"));
         QCOMPARE(program.readAllStandardError(), QByteArray());
     } else {
         // The notes window is gone; the next tick makes a fresh one, hidden.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            x.find(kNotesTitle) != XCB_WINDOW_NONE && x.find(kNotesTitle) != window, 10000);
+        TRY_VERIFY_WHILE_RUNNING(
+            program, x.find(kNotesTitle) != XCB_WINDOW_NONE && x.find(kNotesTitle) != window,
+            kBound);
         QVERIFY(!x.isMapped(x.find(kNotesTitle)));
         QCOMPARE(program.state(), QProcess::Running);
     }
@@ -569,15 +574,15 @@ void tst_Desktop::notesTakeALateFrame()
     QVERIFY(x.isConnected());
 
     Process program;
-    startWithNotes(program, onDisplay(display), x);
+    QVERIFY(startWithNotes(program, onDisplay(display), x));
     const xcb_window_t query = x.find(kQueryTitle);
     const xcb_window_t notes = x.find(kNotesTitle);
     QCOMPARE(x.frame(notes).height(), x.frame(query).height());
 
     Process mutter;
-    startWindowManager(mutter, display);
+    QVERIFY(startWindowManager(mutter, display));
     // Framed: the query window grows by its caption bar, and the notes window with it.
-    QTRY_VERIFY_WITH_TIMEOUT(x.frame(query).height() > 335, 20000);
+    TRY_VERIFY_WHILE_RUNNING(program, x.frame(query).height() > 335, kBound);
     QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes).height(), x.frame(query).height(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes).topLeft(), x.frame(query).topRight() + QPoint(1, 0),
                               5000);
@@ -605,22 +610,27 @@ void tst_Desktop::platformInAWaylandSession()
     QFETCH(QString, platform);
     Process weston;
     const QString wayland = startWeston(weston);
+    QVERIFY(!wayland.isEmpty());
     Process server;
     QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+    // As in a session, where the window manager is the server's client, the server has one
+    // besides the program; the next case shows the program does not need it.
+    std::optional<X11> session;
     if (withX) {
         const QString display = startX(server, wayland);
         QVERIFY(!display.isEmpty());
         environment.insert(QStringLiteral("DISPLAY"), display);
+        QVERIFY(session.emplace(display).isConnected());
     }
     if (!chosen.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), chosen);
 
     Process program;
     startProgram(program, environment, QStringLiteral("close"));
-    QVERIFY(program.waitForFinished(20000));
+    VERIFY_ENDS_WITHIN(program, kBound);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(program.readAllStandardOutput().startsWith("platform: " + platform.toLatin1() + '\n'));
     const QByteArray said = program.readAllStandardError();
@@ -632,16 +642,37 @@ void tst_Desktop::platformInAWaylandSession()
         QCOMPARE(said, QByteArray());
 }
 
+// An X server resets when its last client leaves, refusing a connection made meanwhile: were the
+// program's probe of the server gone before Qt connected, Qt could find no display. Qt's
+// connection must be made while the probe's is open, so with this test the server's first client
+// and the probe its second, Qt's is its third, not the second's index taken again.
+void tst_Desktop::probeKeepsTheServerUntilQtConnects()
+{
+    Process server;
+    const QString display = startX(server);
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    QVERIFY(x.isConnected());
+    QCOMPARE(x.ownClientIndex(), 1u);
+
+    QProcessEnvironment environment = onDisplay(display);
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    Process program;
+    QVERIFY(startWithNotes(program, environment, x));
+    QCOMPARE(x.clientIndex(x.find(kQueryTitle)), 3u);
+}
+
 // GNOME on Wayland, as a candidate has it: mutter manages the X windows under Xwayland.
 void tst_Desktop::placementInAWaylandSession()
 {
     Process weston;
     const QString wayland = startWeston(weston);
+    QVERIFY(!wayland.isEmpty());
     Process server;
     const QString display = startX(server, wayland);
     QVERIFY(!display.isEmpty());
     Process mutter;
-    startWindowManager(mutter, display);
+    QVERIFY(startWindowManager(mutter, display));
     X11 x(display);
 
     Process program;
@@ -649,12 +680,12 @@ void tst_Desktop::placementInAWaylandSession()
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
-    startWithNotes(program, environment, x);
+    QVERIFY(startWithNotes(program, environment, x));
     const xcb_window_t query = x.find(kQueryTitle);
     const xcb_window_t notes = x.find(kNotesTitle);
 
     const QSize screen = x.screenSize();
-    QTRY_VERIFY_WITH_TIMEOUT(x.frame(query).height() > 335, 5000);
+    TRY_VERIFY_WHILE_RUNNING(program, x.frame(query).height() > 335, kBound);
     const QRect frame = x.frame(query);
     qInfo("screen %dx%d, query window's frame %dx%d at %d,%d", screen.width(), screen.height(),
           frame.width(), frame.height(), frame.x(), frame.y());
@@ -675,7 +706,7 @@ void tst_Desktop::placementInAWaylandSession()
 
     // Closed through the window manager, the program ends as it should.
     x.close(query);
-    QVERIFY(program.waitForFinished(10000));
+    VERIFY_ENDS_WITHIN(program, kBound);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(program.readAllStandardOutput().startsWith("platform: xcb\n"));
     QCOMPARE(program.readAllStandardError(), QByteArray());
@@ -830,7 +861,7 @@ void tst_Desktop::notesBesideTheQueryWindow()
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
 
     Process program;
-    startWithNotes(program, environment, x);
+    QVERIFY(startWithNotes(program, environment, x));
     const xcb_window_t query = x.find(kQueryTitle);
     const xcb_window_t notes = x.find(kNotesTitle);
     QTRY_VERIFY_WITH_TIMEOUT(x.isFramed(query), 10000);
@@ -897,7 +928,7 @@ void tst_Desktop::notesStackedJustAboveTheQueryWindow()
     QVERIFY(!display.isEmpty());
     X11 x(display);
     Process program;
-    startWithNotes(program, onDisplay(display), x);
+    QVERIFY(startWithNotes(program, onDisplay(display), x));
     const xcb_window_t query = x.find(kQueryTitle);
     const xcb_window_t notes = x.find(kNotesTitle);
     QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), dockedBeside(x.frame(query)), 5000);

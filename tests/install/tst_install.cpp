@@ -1,7 +1,8 @@
+#include "common/childprocess.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
-#include "toolkit/windowreferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -87,14 +90,13 @@ private:
 void tst_Install::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(CMAKE_PROGRAM),
-                  {QStringLiteral("--install"), QStringLiteral(BUILD_TREE),
-                   QStringLiteral("--prefix"), m_prefix.path()});
-    QVERIFY(install.waitForFinished(60000));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
-             install.readAll().constData());
+    const testsupport::Run install = testsupport::run(
+        QStringLiteral(CMAKE_PROGRAM),
+        {QStringLiteral("--install"), QStringLiteral(BUILD_TREE), QStringLiteral("--prefix"),
+         m_prefix.path()},
+        20s, testsupport::mergeChannels);
+    VERIFY_RAN(install);
+    QVERIFY2(install.exitCode == 0, install.standardOutput.constData());
 
     const QStringList entries = QDir(installed(QStringLiteral("share/applications")))
                                     .entryList({QStringLiteral("*.desktop")});
@@ -114,12 +116,12 @@ void tst_Install::desktopEntryValidates()
     QVERIFY2(QFileInfo(validator).isExecutable(),
              "desktop-file-validate was not found when the build was configured; install the "
              "package desktop-file-utils");
-    QProcess validate;
-    validate.setProcessChannelMode(QProcess::MergedChannels);
-    validate.start(validator, {m_desktopFile});
-    QVERIFY(validate.waitForFinished(10000));
-    const QByteArray report = validate.readAll();
-    QCOMPARE(validate.exitCode(), 0);
+    const testsupport::Run validate = testsupport::run(
+        validator, {m_desktopFile}, 10s,
+        testsupport::mergeChannels);
+    VERIFY_RAN(validate);
+    const QByteArray &report = validate.standardOutput;
+    QCOMPARE(validate.exitCode, 0);
     // Its hints too: a second main category, say, puts the program in two menus.
     QVERIFY2(report.isEmpty(), report.constData());
 }
@@ -209,13 +211,12 @@ void tst_Install::scalableIconIsTheSameDrawing()
     QVERIFY(!bitmap.isNull());
     bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
 
-    QProcess render;
-    render.start(renderer, {QStringLiteral("--width=256"), QStringLiteral("--height=256"), svg});
-    QVERIFY(render.waitForFinished(20000));
-    QCOMPARE(render.exitCode(), 0);
+    const testsupport::Run render = testsupport::run(
+        renderer, {QStringLiteral("--width=256"), QStringLiteral("--height=256"), svg}, 10s);
+    VERIFY_RAN(render);
+    QCOMPARE(render.exitCode, 0);
     QImage rendered;
-    QVERIFY2(rendered.loadFromData(render.readAllStandardOutput(), "PNG"),
-             render.readAllStandardError().constData());
+    QVERIFY2(rendered.loadFromData(render.standardOutput, "PNG"), render.standardError.constData());
     QCOMPARE(rendered.size(), bitmap.size());
     rendered = rendered.convertToFormat(QImage::Format_ARGB32);
 
@@ -246,13 +247,14 @@ void tst_Install::metainfoValidates()
     QVERIFY(!QDir(installed(QStringLiteral("share/metainfo")))
                  .entryList({QStringLiteral("*.metainfo.xml")})
                  .isEmpty());
-    QProcess validate;
-    validate.setProcessChannelMode(QProcess::MergedChannels);
-    validate.start(validator, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
-                               QStringLiteral("--pedantic"), m_prefix.path()});
-    QVERIFY(validate.waitForFinished(30000));
-    const QByteArray report = validate.readAll();
-    QVERIFY2(validate.exitCode() == 0, report.constData());
+    const testsupport::Run validate = testsupport::run(
+        validator,
+        {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"),
+         m_prefix.path()},
+        20s, testsupport::mergeChannels);
+    VERIFY_RAN(validate);
+    const QByteArray &report = validate.standardOutput;
+    QVERIFY2(validate.exitCode == 0, report.constData());
     // Its pedantic remarks too.
     QVERIFY2(!report.contains("I:") && !report.contains("P:") && !report.contains("W:"),
              report.constData());
@@ -260,7 +262,7 @@ void tst_Install::metainfoValidates()
 
 void tst_Install::installedProgramStarts()
 {
-    QProcess program;
+    testsupport::ChildProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
@@ -273,8 +275,6 @@ void tst_Install::installedProgramStarts()
     QVERIFY2(!ended, qPrintable(QStringLiteral("ended with status %1: %2")
                                     .arg(program.exitCode())
                                     .arg(QString::fromLocal8Bit(program.readAll()))));
-    program.terminate();
-    QVERIFY(program.waitForFinished(10000));
 }
 
 int main(int argc, char **argv)

@@ -1,8 +1,8 @@
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 #include <QElapsedTimer>
@@ -60,7 +60,8 @@ void tst_InstructionsWindow::verifyDocked()
     QCOMPARE(notes.left(), query.right() + 1);
     QCOMPARE(notes.top(), query.top());
     QCOMPARE(notes.height(), query.height());
-    QCOMPARE(notes.width(), query.width() / 2);
+    // Half the width, rounded to the nearest pixel: 303.5 is 304.
+    QCOMPARE(notes.width(), qRound(query.width() / 2.0));
 }
 
 void tst_InstructionsWindow::createdHiddenAndDockedByFirstTick()
@@ -152,6 +153,7 @@ void tst_InstructionsWindow::sizeKeptInStep_data()
     QTest::addColumn<QSize>("queryGrowsBy");
     QTest::addColumn<QSize>("notesBecome");
     QTest::newRow("the query window framed after the first tick") << QSize(0, 37) << QSize();
+    QTest::newRow("framed an odd number of pixels wider") << QSize(7, 37) << QSize();
     QTest::newRow("a window manager undoes the notes window's size") << QSize() << QSize(100, 100);
 }
 

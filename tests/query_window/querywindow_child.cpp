@@ -5,9 +5,9 @@
 #include "app/program.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "records/candidatetable.h"
 #include "toolkit/twips.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 #include <QApplication>

@@ -1,12 +1,13 @@
+#include "common/childprocess.h"
 #include "common/columntexts.h"
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "records/candidatetable.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
 #include "toolkit/twips.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 #include <QAccessible>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -25,6 +25,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using records::Column;
 
 namespace {
@@ -45,6 +46,16 @@ const records::CandidateTable &table()
         return filled;
     }();
     return t;
+}
+
+// The program in a scenario of querywindow_child, run to its end.
+constexpr std::chrono::milliseconds kChildBound = 10s;
+testsupport::Run runChild(const QStringList &arguments,
+                          const QProcessEnvironment &environment =
+                              QProcessEnvironment::systemEnvironment())
+{
+    return testsupport::run(QStringLiteral(CHILD_PROGRAM), arguments, kChildBound,
+                            [&environment](QProcess &p) { p.setProcessEnvironment(environment); });
 }
 
 records::Row rowWithXCheckCharacter()
@@ -816,13 +827,11 @@ void tst_QueryWindow::programEnds()
 {
     QFETCH(QString, scenario);
     QFETCH(int, status);
-    QProcess child;
-    child.start(QStringLiteral(CHILD_PROGRAM), {scenario});
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), status);
-    QVERIFY2(child.readAllStandardOutput().contains("visible windows: 0"),
-             child.readAllStandardError().constData());
+    const testsupport::Run child = runChild({scenario});
+    VERIFY_RAN(child);
+    QCOMPARE(child.exitCode, status);
+    QVERIFY2(child.standardOutput.contains("visible windows: 0"),
+             child.standardError.constData());
 }
 
 void tst_QueryWindow::unhandledErrorIsReported_data()
@@ -837,14 +846,12 @@ void tst_QueryWindow::unhandledErrorIsReported()
 {
     QFETCH(QString, scenario);
     QFETCH(bool, eventLoopRan);
-    QProcess child;
-    child.start(QStringLiteral(CHILD_PROGRAM), {scenario});
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
-    const QByteArray errors = child.readAllStandardError();
+    const testsupport::Run child = runChild({scenario});
+    VERIFY_RAN(child);
+    QCOMPARE(child.exitCode, 1);
+    const QByteArray &errors = child.standardError;
     QVERIFY2(errors.contains("unhandled error: invalid window coordinate"), errors.constData());
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const QString output = QString::fromUtf8(child.standardOutput);
     QVERIFY2(output.contains(QStringLiteral("box: 程序出错，即将退出：|窗口操作失败。\n")),
              qPrintable(output));
     // The count is taken as the event loop ends; at start-up none had been shown.
@@ -871,20 +878,17 @@ void tst_QueryWindow::platformFailureIsSaidPlainly()
 {
     QFETCH(QString, platform);
     QFETCH(QString, said);
-    QProcess child;
     QTemporaryDir runtimeDir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("no-such-compositor"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("close")});
-    QVERIFY(child.waitForFinished(20000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
-    const QStringList lines = QString::fromUtf8(child.readAllStandardError())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const testsupport::Run child = runChild({QStringLiteral("close")}, environment);
+    VERIFY_RAN(child);
+    QCOMPARE(child.exitCode, 1);
+    const QStringList lines =
+        QString::fromUtf8(child.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(said), qPrintable(lines.first()));
 }
@@ -918,11 +922,13 @@ void tst_QueryWindow::facesAreFoundInEveryLocale()
                                          "Mono, which is not installed")}
             : QStringList();
 
-    QProcess program;
+    // Start-up reports the faces it misses before it says which platform it runs on; what the
+    // program does after that, and how it ends, other cases check.
+    testsupport::ChildProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("close")});
-    QVERIFY(program.waitForFinished(20000));
-    QCOMPARE(program.exitCode(), 0);
+    program.start(QStringLiteral(CHILD_PROGRAM), {QStringLiteral("wait")});
+    TRY_VERIFY_WHILE_RUNNING(program, program.canReadLine(), kChildBound);
+    program.stop();
     const QString warnings = QString::fromUtf8(program.readAllStandardError());
     QStringList said;
     for (const QString &line : warnings.split(QLatin1Char('\n')))
@@ -932,14 +938,14 @@ void tst_QueryWindow::facesAreFoundInEveryLocale()
 
     QTemporaryDir dir;
     const QString icon = dir.filePath(QStringLiteral("icon.png"));
-    QProcess writeIcon;
-    writeIcon.setProcessEnvironment(environment);
-    writeIcon.start(QStringLiteral(WRITEICON_PROGRAM),
-                    {QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")),
-                     QStringLiteral("--png"), QStringLiteral("48"), icon});
-    QVERIFY(writeIcon.waitForFinished(20000));
-    const QString errors = QString::fromUtf8(writeIcon.readAllStandardError());
-    QCOMPARE(writeIcon.exitCode(), withoutZenHei ? 1 : 0);
+    const testsupport::Run writeIcon = testsupport::run(
+        QStringLiteral(WRITEICON_PROGRAM),
+        {QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")), QStringLiteral("--png"),
+         QStringLiteral("48"), icon},
+        kChildBound, [&environment](QProcess &p) { p.setProcessEnvironment(environment); });
+    VERIFY_RAN(writeIcon);
+    const QString errors = QString::fromUtf8(writeIcon.standardError);
+    QCOMPARE(writeIcon.exitCode, withoutZenHei ? 1 : 0);
     QCOMPARE(QFileInfo::exists(icon), !withoutZenHei);
     for (const QString &face : missing)
         QVERIFY2(errors.contains(face), qPrintable(errors));

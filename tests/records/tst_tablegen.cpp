@@ -1,18 +1,19 @@
 // The table generator as the build runs it: what it makes of good sheets, what it says about
 // bad ones, and that a bad sheet never leaves an old table behind to be compiled.
 
+#include "common/childprocess.h"
 #include "common/files.h"
 #include "records/scoresheet.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -25,23 +26,17 @@ QString fixture(const char *name)
 
 struct Run
 {
-    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString failure;
     int exitCode = -1;
     QStringList stderrLines;
 };
 
 Run runTablegen(const QString &sheet, const QString &outDir)
 {
-    QProcess process;
-    process.start(QStringLiteral(TABLEGEN_PROGRAM), {sheet, outDir});
-    Run run;
-    if (!process.waitForFinished(60'000))
-        return run;
-    run.status = process.exitStatus();
-    run.exitCode = process.exitCode();
-    run.stderrLines =
-        QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-    return run;
+    const testsupport::Run ran =
+        testsupport::run(QStringLiteral(TABLEGEN_PROGRAM), {sheet, outDir}, 10s);
+    return {ran.failure, ran.exitCode,
+            QString::fromUtf8(ran.standardError).split(u'\n', Qt::SkipEmptyParts)};
 }
 
 // A table from an earlier build, as the build folder would hold it.
@@ -234,7 +229,7 @@ void tst_TableGen::rejectsBadSheet()
     QVERIFY(plantStaleOutput(out));
 
     const Run run = runTablegen(sheet, out);
-    QCOMPARE(run.status, QProcess::NormalExit);
+    VERIFY_RAN(run);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.stderrLines.size(), 1);
     const QString &message = run.stderrLines.front();
@@ -269,7 +264,7 @@ void tst_TableGen::makesTableFromGoodSheet()
     QVERIFY(plantStaleOutput(out));
 
     const Run run = runTablegen(sheet, out);
-    QCOMPARE(run.status, QProcess::NormalExit);
+    VERIFY_RAN(run);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.stderrLines, QStringList{});
 
@@ -294,7 +289,7 @@ void tst_TableGen::acceptsAFullTable()
     const QString out = work.filePath(QStringLiteral("out"));
 
     const Run run = runTablegen(sheet, out);
-    QCOMPARE(run.status, QProcess::NormalExit);
+    VERIFY_RAN(run);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(filesUnder(out), QStringList{u"candidates_fill.cpp"_s});
     QVERIFY(definesRowCount(out + u"/candidates_fill.cpp"_s, records::kMaxRows));
@@ -315,6 +310,7 @@ void tst_TableGen::printsEveryFault()
     QVERIFY(plantStaleOutput(out));
 
     const Run run = runTablegen(sheet, out);
+    VERIFY_RAN(run);
     QCOMPARE(run.exitCode, 1);
     // One line a fault, up to a hundred; the rest are of the same kinds.
     QCOMPARE(run.stderrLines.size(), 101);
@@ -361,7 +357,7 @@ void tst_TableGen::warnsAboutOddValuesAndKeepsThem()
     const QString sheet = fixture("warnings.csv");
 
     const Run run = runTablegen(sheet, out);
-    QCOMPARE(run.status, QProcess::NormalExit);
+    VERIFY_RAN(run);
     QCOMPARE(run.exitCode, 0);
     // One line for each odd row or title and for the empty row; none for the good scores 100
     // and 缺考 or the well-formed row.

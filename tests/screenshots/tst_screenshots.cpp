@@ -1,10 +1,10 @@
 #include "common/modalbox.h"
 #include "instructions_window/instructionswindow.h"
 #include "query_window/querywindow.h"
+#include "query_window/windowreferences.h"
 #include "records/candidatetable.h"
 #include "toolkit/application.h"
 #include "toolkit/fonts.h"
-#include "toolkit/windowreferences.h"
 #include "toolkit/wrappedwidgets.h"
 
 #include <QDir>

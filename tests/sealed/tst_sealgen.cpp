@@ -1,6 +1,7 @@
 // The sealed-table generator as the build runs it: it judges every sheet as the plain table's
 // generator does, leaves nothing behind for a bad one, and writes no plain value for a good one.
 
+#include "common/childprocess.h"
 #include "common/files.h"
 #include "records/scoresheet.h"
 #include "records/sealing.h"
@@ -8,12 +9,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -23,17 +24,16 @@ struct Run
     QByteArray errors;
 };
 
+// A run that did not end by itself says why, and has the exit code -1. The bound allows for the
+// highest cost level, which takes seconds a row.
 Run run(const char *program, const QString &sheet, const QString &outDir,
         const QStringList &more = {})
 {
-    QProcess process;
-    process.start(QString::fromUtf8(program), QStringList{sheet, outDir} + more);
-    Run result;
-    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.errors = process.readAllStandardError();
-    return result;
+    const testsupport::Run ran =
+        testsupport::run(QString::fromUtf8(program), QStringList{sheet, outDir} + more, 60s);
+    if (!ran.failure.isEmpty())
+        qWarning("%s", qPrintable(ran.failure));
+    return {ran.exitCode, ran.standardError};
 }
 
 QByteArray sheetOfRows(int rows, const QString &xingming = u"考生"_s,

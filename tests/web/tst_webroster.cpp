@@ -1,15 +1,16 @@
 // The page's copy of the sealed table is the program's own: the same salt, cost, tags and
 // records, from the same run of sealgen, and none at all when sealgen refuses the sheet.
 
+#include "common/childprocess.h"
 #include "common/files.h"
 #include "records/sealedtable.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -59,11 +60,11 @@ void tst_WebRoster::refusedSheetLeavesNoRoster()
     QVERIFY(work.isValid());
     const QString roster = work.filePath(u"roster.js"_s);
     QVERIFY(writeFile(roster, "// from an earlier sheet\n"));
-    QProcess sealgen;
-    sealgen.start(QStringLiteral(SEALGEN_PROGRAM),
-                  {QStringLiteral(REFUSED_SHEET), work.filePath(u"table"_s), u"--web"_s, roster});
-    QVERIFY(sealgen.waitForFinished(60'000));
-    QCOMPARE(sealgen.exitCode(), 1);
+    const testsupport::Run sealgen = testsupport::run(
+        QStringLiteral(SEALGEN_PROGRAM),
+        {QStringLiteral(REFUSED_SHEET), work.filePath(u"table"_s), u"--web"_s, roster}, 10s);
+    VERIFY_RAN(sealgen);
+    QCOMPARE(sealgen.exitCode, 1);
     QVERIFY(!QFile::exists(roster));
 }
 
