@@ -5,9 +5,9 @@
 #include "toolkit/fonts.h"
 #include "toolkit/wrappedwidgets.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 class tst_InstructionsWindow : public QObject
@@ -127,25 +127,28 @@ void tst_InstructionsWindow::followsTheQueryWindowInOneTick()
     }
 }
 
-// The timer itself, not a tick called by hand: each move waits for a tick of its own, so ten
-// take about half a second at 50 ms, and could not take less than four seconds at 500 ms.
+// The timer itself, not a tick called by hand: every 50 ms, and each move followed by the next
+// tick. Ticks are counted rather than timed, so a busy machine cannot fail it.
 void tst_InstructionsWindow::followsADragWithinAFewRealTicks()
 {
     QueryWindow &form1 = *Form1;
+    QCOMPARE(form1.Timer1->interval(), 50);
+    QVERIFY(form1.Timer1->isActive());
     form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form1));
     QTRY_VERIFY(Form2.isLoaded());
+    int ticks = 0;
+    connect(form1.Timer1, &QTimer::timeout, this, [&ticks] { ++ticks; });
     const auto docked = [&form1] {
         return Form2->frameGeometry().topLeft() == form1.frameGeometry().topRight() + QPoint(1, 0);
     };
-    QElapsedTimer clock;
-    clock.start();
     for (int i = 0; i < 10; ++i) {
         form1.move(form1.pos() + QPoint(9, 6));
         QVERIFY(!docked());
-        QVERIFY(QTest::qWaitFor(docked, 10000));
+        const int before = ticks;
+        QVERIFY(QTest::qWaitFor([&] { return ticks > before; }, 10000));
+        QVERIFY2(docked(), qPrintable(QStringLiteral("not docked by the tick after move %1").arg(i)));
     }
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()) + " ms"));
 }
 
 void tst_InstructionsWindow::sizeKeptInStep_data()
