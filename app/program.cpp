@@ -18,8 +18,8 @@ int runProgram(int argc, char **argv, const std::function<void()> &started,
     for (const QString &problem : toolkit::fontProblems())
         qWarning("font substitute missing: %s", qPrintable(problem));
     if (toolkit::desktopPlacesWindows())
-        qWarning("On Wayland the desktop places the windows: the query window may not stand in "
-                 "the middle of the screen, nor the usage notes at its right edge.");
+        qWarning("On Wayland the desktop places the query window: it may not stand in the "
+                 "middle of the screen.");
 
     // Form_Load has run, and the table is filled, before the window is first shown. It runs
     // before the event loop, so its errors are caught here rather than by the loop.

@@ -635,9 +635,8 @@ void tst_Desktop::platformInAWaylandSession()
     QVERIFY(program.readAllStandardOutput().startsWith("platform: " + platform.toLatin1() + '\n'));
     const QByteArray said = program.readAllStandardError();
     if (platform == QLatin1String("wayland"))
-        QCOMPARE(said, QByteArray("On Wayland the desktop places the windows: the query window "
-                                  "may not stand in the middle of the screen, nor the usage notes "
-                                  "at its right edge.\n"));
+        QCOMPARE(said, QByteArray("On Wayland the desktop places the query window: it may not "
+                                  "stand in the middle of the screen.\n"));
     else
         QCOMPARE(said, QByteArray());
 }
