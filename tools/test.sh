@@ -12,9 +12,9 @@ phase() {
   phases+=("$(printf '%-36s %4d s' "$1" $((SECONDS - started)))")
   started=$SECONDS
 }
-background=
+background=()
 finish() {
-  [ -z "$background" ] || kill -- "-$background" 2>/dev/null || true
+  for group in "${background[@]}"; do kill -- "-$group" 2>/dev/null || true; done
   printf '%s\n' "" "Time by phase:" "${phases[@]}"
 }
 trap finish EXIT
@@ -45,14 +45,29 @@ configure "$root/build-tests"
 cmake --build "$root/build-tests" -j "$jobs"
 phase "plain: build"
 
-# The sealed build is mostly the sealing of its table, a minute of every core. It runs from here
-# on at a lower priority, in the cores that the sanitizer phase and the plain tests leave idle,
-# after the plain build whose objects it finds in the cache; in a process group of its own, so
+# The sealed build is mostly the sealing of its table, a minute of every core, and the Windows
+# builds are mostly the compiler's (on a machine's first run, Qt's too). They run from here on at
+# a lower priority, in the cores that the sanitizer phase and the plain tests leave idle, after
+# the plain build whose objects they find in the cache; each in a process group of its own, so
 # that it stops with this.
 configure "$root/build-sealed" -DSEAL_RECORDS=ON
 sealed_log=$root/build-sealed/build.log
 setsid nice -n 10 cmake --build "$root/build-sealed" -j "$jobs" >"$sealed_log" 2>&1 &
-background=$!
+sealed_build=$!
+background+=("$sealed_build")
+mkdir -p "$root/build-windows-tests"
+windows_log=$root/build-windows-tests/test-command.log
+setsid nice -n 15 "$root/tests/windows/run.sh" build >"$windows_log" 2>&1 &
+windows_build=$!
+background+=("$windows_build")
+
+# Waits for a build started above and shows what it said; stops the test command if it failed.
+await() {
+  local pid=$1 log=$2 status=0
+  wait "$pid" || status=$?
+  cat "$log"
+  [ "$status" -eq 0 ] || exit "$status"
+}
 
 run_tests "$root/build-tests"
 phase "plain: tests"
@@ -66,11 +81,7 @@ env "${sanitizer_options[@]}" ctest --test-dir "$root/build-asan" --output-on-fa
 phase "sanitizers: tests"
 
 echo "== The sealed build"
-status=0
-wait "$background" || status=$?
-background=
-cat "$sealed_log"
-[ "$status" -eq 0 ] || exit "$status"
+await "$sealed_build" "$sealed_log"
 phase "sealed: rest of its build"
 
 # After the sealing, which would take cores from the fuzzers in their fixed time.
@@ -84,5 +95,7 @@ run_tests "$root/build-sealed"
 phase "sealed: tests"
 
 echo "== The program for Windows, plain and sealed, under wine"
-"$root/tests/windows/run.sh"
-phase "Windows program"
+await "$windows_build" "$windows_log"
+phase "Windows: rest of its builds"
+"$root/tests/windows/run.sh" check
+phase "Windows: checks under wine"
