@@ -46,6 +46,15 @@ using Process = testsupport::ChildProcess;
 // loaded machine, so that a fault fails its case within seconds and nothing else does.
 constexpr std::chrono::milliseconds kBound = 10s;
 
+// Centred as the program centres, on its frame once the window manager has framed it: the
+// program centres again when the frame arrives, so a test waits for this before it moves the
+// window or judges the place.
+bool centredOn(const QRect &frame, const QSize &screen)
+{
+    return std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1 &&
+           std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1;
+}
+
 // ChildProcess::waitUntil within the bound, warning of what went wrong.
 bool awaitWhileRunning(Process &process, const std::function<bool()> &condition, const char *what)
 {
@@ -684,12 +693,13 @@ void tst_Desktop::placementInAWaylandSession()
     const xcb_window_t notes = x.find(kNotesTitle);
 
     const QSize screen = x.screenSize();
-    TRY_VERIFY_WHILE_RUNNING(program, x.frame(query).height() > 335, kBound);
+    const bool centred = program.waitUntil(
+        [&] { return x.frame(query).height() > 335 && centredOn(x.frame(query), screen); }, kBound,
+        "the query window framed and centred");
     const QRect frame = x.frame(query);
     qInfo("screen %dx%d, query window's frame %dx%d at %d,%d", screen.width(), screen.height(),
           frame.width(), frame.height(), frame.x(), frame.y());
-    QVERIFY(std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1);
-    QVERIFY(std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1);
+    QVERIFY2(centred, qPrintable(program.failure()));
     const QRect docked(frame.topRight() + QPoint(1, 0),
                        QSize((frame.width() + 1) / 2, frame.height()));
     QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), docked, 5000);
@@ -865,6 +875,7 @@ void tst_Desktop::notesBesideTheQueryWindow()
     const xcb_window_t notes = x.find(kNotesTitle);
     QTRY_VERIFY_WITH_TIMEOUT(x.isFramed(query), 10000);
     if (nearTheRightEdge) {
+        QTRY_VERIFY_WITH_TIMEOUT(centredOn(x.frame(query), x.screenSize()), 10000);
         // The notes would end 200 px past the screen's edge.
         const QRect frame = x.frame(query);
         const QPoint to(x.screenSize().width() - frame.width() - 100, frame.y());

@@ -66,10 +66,15 @@ void tst_InstructionsWindow::verifyDocked()
 
 void tst_InstructionsWindow::createdHiddenAndDockedByFirstTick()
 {
+    // Loaded, and no event handled yet: no tick can have come. Counted after that, the ticks say
+    // whether the notes may exist yet, however long the window takes to appear.
     QueryWindow &form1 = *Form1;
+    QVERIFY(!Form2.isLoaded());
+    int ticks = 0;
+    connect(form1.Timer1, &QTimer::timeout, this, [&ticks] { ++ticks; });
     form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form1));
-    QVERIFY(!Form2.isLoaded());
+    QCOMPARE(Form2.isLoaded(), ticks > 0);
 
     QTRY_VERIFY(Form2.isLoaded());
     QVERIFY(!Form2->isVisible());
