@@ -5,17 +5,18 @@
 // by the next build, a table that cannot be written is not blamed on the sheet, and two builds of
 // one sheet give the same package.
 
+#include "common/childprocess.h"
 #include "common/files.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -27,26 +28,22 @@ struct Run
     QByteArray output;
 };
 
+// A step of the office's build, run to its end; one that does not end within the bound fails the
+// test.
 Run run(const QString &program, const QStringList &arguments, const QString &directory = {})
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(directory);
-    // The package's date must come from the source, not from a date the caller set.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(u"SOURCE_DATE_EPOCH"_s);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        result.output = process.readAll();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.output = process.readAll();
-    return result;
+    const testsupport::Run done =
+        testsupport::run(program, arguments, 60s, [&directory](QProcess &process) {
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.setWorkingDirectory(directory);
+            // The package's date must come from the source, not from a date the caller set.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(u"SOURCE_DATE_EPOCH"_s);
+            process.setProcessEnvironment(environment);
+        });
+    if (!done.failure.isEmpty())
+        QTest::qFail(qPrintable(done.failure), __FILE__, __LINE__);
+    return {done.exitCode, done.standardOutput};
 }
 
 const QByteArray kGoodSheet = "身份证号,准考证号,姓名,成绩\n"
