@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -957,6 +958,19 @@ void tst_ScoreSheet::showsNumbersAsFormatted_data()
                                 << int(Shown::OtherFormat);
     QTest::newRow("fraction") << 87.5 << u"# ?/?"_s << false << u"87.5"_s
                               << int(Shown::OtherFormat);
+    QTest::newRow("last day shown") << 2958465.0 << u"yyyy/m/d"_s << false << u"9999/12/31"_s
+                                    << int(Shown::Date);
+    // What a spreadsheet shows as ####, or never writes: the value as it is, for a refusal.
+    QTest::newRow("date past 9999") << 3e6 << u"yyyy/m/d"_s << false << u"3000000"_s
+                                    << int(Shown::OtherFormat);
+    QTest::newRow("date past any day")
+        << 1e300 << u"yyyy/m/d"_s << false << u"1e+300"_s << int(Shown::OtherFormat);
+    QTest::newRow("negative time")
+        << -0.4 << u"h:mm"_s << false << u"-0.4"_s << int(Shown::OtherFormat);
+    QTest::newRow("date past 9999 counted from 1904")
+        << 2957004.0 << u"yyyy/m/d"_s << true << u"2957004"_s << int(Shown::OtherFormat);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << u"0.0"_s << false
+                              << u"inf"_s << int(Shown::OtherFormat);
 }
 
 void tst_ScoreSheet::showsNumbersAsFormatted()
