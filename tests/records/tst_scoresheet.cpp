@@ -303,14 +303,19 @@ QString fixtureRoster(const QStringList &scores)
     return out;
 }
 
+bool readmeHasSection(const QString &section)
+{
+    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(section) + u"$"_s,
+                                     QRegularExpression::MultilineOption);
+    return readmeText().contains(heading);
+}
+
 // The README section that a message ends by naming, if it names one that is there.
 bool namesReadmeSection(const QString &message)
 {
     static const QRegularExpression see(u"; see \"([^\"]+)\" in the README$"_s);
     const QRegularExpressionMatch m = see.match(message);
-    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(m.captured(1)) + u"$"_s,
-                                     QRegularExpression::MultilineOption);
-    return m.hasMatch() && readmeText().contains(heading);
+    return m.hasMatch() && readmeHasSection(m.captured(1));
 }
 
 QByteArray titleRow()
@@ -766,9 +771,7 @@ void tst_ScoreSheet::refusesSheet()
         return;
     QVERIFY2(message.endsWith(u"; see \""_s + section + u"\" in the README"_s),
              qPrintable(message));
-    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(section) + u"$"_s,
-                                     QRegularExpression::MultilineOption);
-    QVERIFY2(readmeText().contains(heading), qPrintable(u"no README section "_s + section));
+    QVERIFY2(readmeHasSection(section), qPrintable(u"no README section "_s + section));
 }
 
 void tst_ScoreSheet::reportsEveryFaultInFileOrder()
