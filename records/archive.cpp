@@ -53,9 +53,10 @@ std::optional<std::string> Archive::part(const std::string &name)
                              sheetreport::mebibytes(std::size_t(stat.size)) +
                              ", and the build reads no more than " +
                              sheetreport::mebibytes(sheetcells::kMaxSheetBytes) +
-                             " of any part, far more than a roster of 1880 candidates takes: check "
-                             "that this is the score sheet, or copy the roster alone into a new "
-                             "workbook and save that" +
+                             " of any part, far more than a roster of " +
+                             std::to_string(kMaxRows) +
+                             " candidates takes: check that this is the score sheet, or copy the "
+                             "roster alone into a new workbook and save that" +
                              sheetreport::kSeeSaving);
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen(m_zip, name.c_str(), 0),
                                                                   zip_fclose);

@@ -27,6 +27,8 @@ bool isSpace(char16_t c);
 std::u16string_view trimmed(std::u16string_view s);
 bool isEmpty(const sheetcells::Record &record);
 bool namesAllTitles(const sheetcells::Record &record);
+// A header row with a banner above it is still easy to tell, so look a few rows down.
+inline constexpr int kRowsSearchedForHeader = 10;
 
 struct Checked
 {

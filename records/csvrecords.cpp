@@ -148,16 +148,13 @@ private:
     Position m_at;
 };
 
-// A header row with a banner above it is still easy to tell, so look a few rows down.
-constexpr int kRowsSearchedForHeader = 10;
-
 // The separator with which one of the first rows names the four titles.
 std::optional<char16_t> separatorOf(std::u16string_view text)
 {
     for (const char16_t separator : {u',', u'\t', u';'}) {
         CsvParser parser(text, separator);
         try {
-            for (int n = 0; n < kRowsSearchedForHeader;) {
+            for (int n = 0; n < cellrules::kRowsSearchedForHeader;) {
                 const std::optional<Record> record = parser.next();
                 if (!record)
                     break;

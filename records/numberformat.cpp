@@ -264,6 +264,12 @@ std::u16string dateText(long days)
     return ascii(buffer);
 }
 
+// Serial 0 of a workbook that counts from 1904 is serial 1462 of one that counts from 1900.
+constexpr long kDays1900To1904 = 1462;
+// The serial number of 1 January 10000, the first day a spreadsheet cannot show.
+constexpr double kDaysTo10000From1900 = 2958466;
+constexpr double kDaysTo10000From1904 = kDaysTo10000From1900 - kDays1900To1904;
+
 // Dates and times in one form whatever the format's own: 2026/3/15, 9:36, 2026/3/15 9:36:00.
 std::u16string dateTimeText(const Section &s, double serial, bool date1904)
 {
@@ -277,7 +283,7 @@ std::u16string dateTimeText(const Section &s, double serial, bool date1904)
     std::u16string out;
     if (s.date) {
         // 1900 counts a 29 February that never was, as Lotus 1-2-3 did.
-        const long fromEpoch = date1904 ? days + 1462 : days < 60 ? days + 1 : days;
+        const long fromEpoch = date1904 ? days + kDays1900To1904 : days < 60 ? days + 1 : days;
         out = days == 60 && !date1904 ? u"1900/2/29" : dateText(fromEpoch - 25569);
         if (!s.time)
             return out;
@@ -369,21 +375,26 @@ void show(double value, std::u16string_view code, bool date1904, sheetcells::Cel
         which = 2;
     const Section s = parse(parts[which]);
     const bool sign = value < 0 && which == 0;
-    const double magnitude = which == 0 ? value : std::fabs(value);
+    const auto notShownAsIs = [&] {
+        cell.setText(generalText(value));
+        cell.shown = Shown::OtherFormat;
+        cell.format = code;
+    };
+    // No spreadsheet writes an infinity, and it shows a date or time before its first day or
+    // past 9999 as ####.
+    const double firstDayPast = date1904 ? kDaysTo10000From1904 : kDaysTo10000From1900;
+    if (!std::isfinite(value) || ((s.date || s.time) && !(value >= 0 && value < firstDayPast)))
+        return notShownAsIs();
 
     if (s.date || s.time) {
         cell.setText(dateTimeText(s, value, date1904));
         cell.shown = s.date ? Shown::Date : Shown::Time;
         return;
     }
-    if (s.other) {
-        cell.setText(generalText(value));
-        cell.shown = Shown::OtherFormat;
-        cell.format = code;
-        return;
-    }
-    std::u16string digits =
-        s.general ? generalText(std::fabs(magnitude)) : digitsShown(s, std::fabs(magnitude));
+    if (s.other)
+        return notShownAsIs();
+    const std::u16string digits =
+        s.general ? generalText(std::fabs(value)) : digitsShown(s, std::fabs(value));
     cell.setText((sign ? u"-" : u"") + s.prefix + digits + s.suffix);
     cell.shown = hasCurrencySign(s.prefix + s.suffix) ? Shown::Currency
                  : s.percent                          ? Shown::Percentage

@@ -29,9 +29,6 @@ using sheetcells::Cell;
 using sheetcells::Record;
 using sheetcells::toUtf8;
 
-// A header row with a banner above it is still easy to tell, so look a few rows down.
-constexpr int kRowsSearchedForHeader = 10;
-
 struct Header
 {
     std::map<std::size_t, std::size_t> fieldFor; // a titled column's index: its SheetRow field
@@ -281,9 +278,10 @@ void refuseLargerThanASheet(std::uintmax_t size)
                          "the file is " + mebibytes(std::size_t(size)) +
                              ", and the build reads no more than " +
                              mebibytes(sheetcells::kMaxSheetBytes) +
-                             ", far more than a score sheet of 1880 candidates takes: check that "
-                             "this is the score sheet, and delete what is not the roster, such as "
-                             "pictures, other sheets, and rows or columns once used" +
+                             ", far more than a score sheet of " + std::to_string(kMaxRows) +
+                             " candidates takes: check that this is the score sheet, and delete "
+                             "what is not the roster, such as pictures, other sheets, and rows or "
+                             "columns once used" +
                              kSeeSaving);
 }
 

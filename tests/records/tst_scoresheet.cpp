@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -302,14 +303,19 @@ QString fixtureRoster(const QStringList &scores)
     return out;
 }
 
+bool readmeHasSection(const QString &section)
+{
+    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(section) + u"$"_s,
+                                     QRegularExpression::MultilineOption);
+    return readmeText().contains(heading);
+}
+
 // The README section that a message ends by naming, if it names one that is there.
 bool namesReadmeSection(const QString &message)
 {
     static const QRegularExpression see(u"; see \"([^\"]+)\" in the README$"_s);
     const QRegularExpressionMatch m = see.match(message);
-    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(m.captured(1)) + u"$"_s,
-                                     QRegularExpression::MultilineOption);
-    return m.hasMatch() && readmeText().contains(heading);
+    return m.hasMatch() && readmeHasSection(m.captured(1));
 }
 
 QByteArray titleRow()
@@ -765,9 +771,7 @@ void tst_ScoreSheet::refusesSheet()
         return;
     QVERIFY2(message.endsWith(u"; see \""_s + section + u"\" in the README"_s),
              qPrintable(message));
-    const QRegularExpression heading(u"^#+ "_s + QRegularExpression::escape(section) + u"$"_s,
-                                     QRegularExpression::MultilineOption);
-    QVERIFY2(readmeText().contains(heading), qPrintable(u"no README section "_s + section));
+    QVERIFY2(readmeHasSection(section), qPrintable(u"no README section "_s + section));
 }
 
 void tst_ScoreSheet::reportsEveryFaultInFileOrder()
@@ -957,6 +961,19 @@ void tst_ScoreSheet::showsNumbersAsFormatted_data()
                                 << int(Shown::OtherFormat);
     QTest::newRow("fraction") << 87.5 << u"# ?/?"_s << false << u"87.5"_s
                               << int(Shown::OtherFormat);
+    QTest::newRow("last day shown") << 2958465.0 << u"yyyy/m/d"_s << false << u"9999/12/31"_s
+                                    << int(Shown::Date);
+    // What a spreadsheet shows as ####, or never writes: the value as it is, for a refusal.
+    QTest::newRow("date past 9999") << 3e6 << u"yyyy/m/d"_s << false << u"3000000"_s
+                                    << int(Shown::OtherFormat);
+    QTest::newRow("date past any day")
+        << 1e300 << u"yyyy/m/d"_s << false << u"1e+300"_s << int(Shown::OtherFormat);
+    QTest::newRow("negative time")
+        << -0.4 << u"h:mm"_s << false << u"-0.4"_s << int(Shown::OtherFormat);
+    QTest::newRow("date past 9999 counted from 1904")
+        << 2957004.0 << u"yyyy/m/d"_s << true << u"2957004"_s << int(Shown::OtherFormat);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << u"0.0"_s << false
+                              << u"inf"_s << int(Shown::OtherFormat);
 }
 
 void tst_ScoreSheet::showsNumbersAsFormatted()
