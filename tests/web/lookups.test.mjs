@@ -1,7 +1,7 @@
 // The desktop's lookup cases on the web page. Every case through the page's own lookup in node,
-// against the tables the desktop's sealing made; then, in Debian's chromium, headless, one
-// representative of each way the page looks up: served by a host, where a worker derives the
-// key, and opened from a file, where the page derives it itself.
+// against the tables the desktop's sealing made and a roster planted with each tag twice; then,
+// in Debian's chromium, headless, one representative of each way the page looks up: served by a
+// host, where a worker derives the key, and opened from a file, where the page derives it itself.
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -50,6 +50,26 @@ describe('the page\'s lookup, as the worker runs it', () => {
             for (const [name, derive] of Object.entries(derivers))
                 assert.deepEqual([...derive(input, salt, opslimit, memlimit, 64)], expected,
                                  `${name}: ${opslimit} passes over ${memlimit} bytes, ${inputBytes} bytes in`);
+        }
+    });
+
+    // Rosters planted with a second copy of each tag, beside a record that does not open with it:
+    // the first copy wins, as on the desktop, wherever the planted one stands.
+    test('of two rows with the same tag the first wins', async () => {
+        const c = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+        const plant = (roster, where) => {
+            const { tags, records } = roster;
+            // Each record moved on by one, so none opens beside the copy of its tag.
+            const moved = records.slice(2 * roster.recordBytes) + records.slice(0, 2 * roster.recordBytes);
+            return where === 'after' ? { ...roster, tags: tags + tags, records: records + moved }
+                                     : { ...roster, tags: tags + tags, records: moved + records };
+        };
+        for (const [where, expected] of [['after', { found: true, xingming: c.xingming, chengji: c.chengji }],
+                                         ['before', { error: 'damaged' }]]) {
+            const scripts = pageScripts(FIXTURE_PAGE);
+            scripts.self.sealedRoster = plant(scripts.self.sealedRoster, where);
+            const answer = await scripts.run('lookups()');
+            assert.deepEqual(plain(answer(c.id, c.ticket)), expected, `copies ${where} the rows`);
         }
     });
 });
