@@ -76,12 +76,20 @@ describe('the page\'s lookup, as the worker runs it', () => {
 
 const session = browserSession();
 
+// The cases of these names, every one of them: a renamed case fails here rather than leaving a
+// representative out unseen.
+const named = (list, names) => names.map((name) => {
+    const found = list.find((c) => c.name === name);
+    assert.ok(found, `no case named ${name}`);
+    return found;
+});
+
 describe('the desktop\'s lookup cases in the browser', () => {
     test('on the page of the sample sheet, served by a host', async () => {
         const page = await session.open(await session.host(WEB_PAGE));
         const loaded = page.requests.length;
-        const wanted = ['first row', 'both empty', '10 million characters of ID'];
-        await runCases(page, cases(setting('EMIT_CASES')).filter((c) => wanted.includes(c.name)));
+        await runCases(page, named(cases(setting('EMIT_CASES')),
+                                   ['first row', 'both empty', '10 million characters of ID']));
         // Everything the page needs came with it, from its own origin.
         assert.equal(page.requests.length, loaded, 'the page fetched something while answering queries');
         const origin = new URL(page.url()).origin;
@@ -92,8 +100,8 @@ describe('the desktop\'s lookup cases in the browser', () => {
 
     test('on the page of a small sheet, opened from a file', async () => {
         const page = await session.open('file://' + path.join(FIXTURE_PAGE, 'index.html'));
-        const wanted = ['first row', 'last row', 'ID with another row\'s ticket'];
-        await runCases(page, cases(setting('EMIT_FIXTURE_CASES')).filter((c) => wanted.includes(c.name)));
+        await runCases(page, named(cases(setting('EMIT_FIXTURE_CASES')),
+                                   ['first row', 'last row', 'ID with another row\'s ticket']));
         assert.deepEqual(page.requests.filter((u) => !u.startsWith('file:') && !u.startsWith('blob:null/')), []);
         await close(page);
     });
