@@ -166,14 +166,12 @@ static void blake2bFinal(Blake2b *s, unsigned char *out)
     __builtin_memset(s, 0, sizeof *s);
 }
 
-// H' of the prefix and the input, `size` bytes long.
-static void longHash(unsigned char *out, size_t size, const unsigned char *prefix,
-                     size_t prefixSize, const unsigned char *in, size_t inSize)
+// H' of the input, `size` bytes long.
+static void longHash(unsigned char *out, size_t size, const unsigned char *in, size_t inSize)
 {
     Blake2b s;
     blake2bInit(&s, size <= 64 ? size : 64);
     blake2bUpdate32(&s, (uint32_t)size);
-    blake2bUpdate(&s, prefix, prefixSize);
     blake2bUpdate(&s, in, inSize);
     if (size <= 64) {
         blake2bFinal(&s, out);
@@ -429,12 +427,11 @@ EXPORT(derive) int derive(uint32_t passes, uint32_t memoryKib, uint32_t outBytes
         blake2bUpdate32(&s, 0); // no secret
         blake2bUpdate32(&s, 0); // no associated data
         blake2bFinal(&s, h0);
-        __builtin_memset(in, 0, inputBytes);
 
         for (uint32_t i = 0; i < 2; ++i) {
             store32(h0 + kPrehashBytes, i);
             store32(h0 + kPrehashBytes + 4, 0); // lane 0
-            longHash((unsigned char *)(memory + i), kBlockBytes, 0, 0, h0, sizeof h0);
+            longHash((unsigned char *)(memory + i), kBlockBytes, h0, sizeof h0);
         }
         __builtin_memset(h0, 0, sizeof h0);
 
@@ -442,8 +439,7 @@ EXPORT(derive) int derive(uint32_t passes, uint32_t memoryKib, uint32_t outBytes
         for (uint32_t pass = 0; pass < passes; ++pass)
             for (uint32_t slice = 0; slice < kSyncPoints; ++slice)
                 fillSegment(&instance, pass, slice);
-        longHash(outputBytes, outBytes, 0, 0, (const unsigned char *)(memory + blocks - 1),
-                 kBlockBytes);
+        longHash(outputBytes, outBytes, (const unsigned char *)(memory + blocks - 1), kBlockBytes);
         __builtin_memset(memory, 0, (size_t)blocks * kBlockBytes);
         status = 0;
     }

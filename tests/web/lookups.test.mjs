@@ -1,7 +1,7 @@
 // The desktop's lookup cases on the web page. Every case through the page's own lookup in node,
-// against the tables the desktop's sealing made; then, in Debian's chromium, headless, one
-// representative of each way the page looks up: served by a host, where a worker derives the
-// key, and opened from a file, where the page derives it itself.
+// against the tables the desktop's sealing made and a roster planted with each tag twice; then,
+// in Debian's chromium, headless, one representative of each way the page looks up: served by a
+// host, where a worker derives the key, and opened from a file, where the page derives it itself.
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -52,16 +52,44 @@ describe('the page\'s lookup, as the worker runs it', () => {
                                  `${name}: ${opslimit} passes over ${memlimit} bytes, ${inputBytes} bytes in`);
         }
     });
+
+    // Rosters planted with a second copy of each tag, beside a record that does not open with it:
+    // the first copy wins, as on the desktop, wherever the planted one stands.
+    test('of two rows with the same tag the first wins', async () => {
+        const c = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
+        const plant = (roster, where) => {
+            const { tags, records } = roster;
+            // Each record moved on by one, so none opens beside the copy of its tag.
+            const moved = records.slice(2 * roster.recordBytes) + records.slice(0, 2 * roster.recordBytes);
+            return where === 'after' ? { ...roster, tags: tags + tags, records: records + moved }
+                                     : { ...roster, tags: tags + tags, records: moved + records };
+        };
+        for (const [where, expected] of [['after', { found: true, xingming: c.xingming, chengji: c.chengji }],
+                                         ['before', { error: 'damaged' }]]) {
+            const scripts = pageScripts(FIXTURE_PAGE);
+            scripts.self.sealedRoster = plant(scripts.self.sealedRoster, where);
+            const answer = await scripts.run('lookups()');
+            assert.deepEqual(plain(answer(c.id, c.ticket)), expected, `copies ${where} the rows`);
+        }
+    });
 });
 
 const session = browserSession();
+
+// The cases of these names, every one of them: a renamed case fails here rather than leaving a
+// representative out unseen.
+const named = (list, names) => names.map((name) => {
+    const found = list.find((c) => c.name === name);
+    assert.ok(found, `no case named ${name}`);
+    return found;
+});
 
 describe('the desktop\'s lookup cases in the browser', () => {
     test('on the page of the sample sheet, served by a host', async () => {
         const page = await session.open(await session.host(WEB_PAGE));
         const loaded = page.requests.length;
-        const wanted = ['first row', 'both empty', '10 million characters of ID'];
-        await runCases(page, cases(setting('EMIT_CASES')).filter((c) => wanted.includes(c.name)));
+        await runCases(page, named(cases(setting('EMIT_CASES')),
+                                   ['first row', 'both empty', '10 million characters of ID']));
         // Everything the page needs came with it, from its own origin.
         assert.equal(page.requests.length, loaded, 'the page fetched something while answering queries');
         const origin = new URL(page.url()).origin;
@@ -72,8 +100,8 @@ describe('the desktop\'s lookup cases in the browser', () => {
 
     test('on the page of a small sheet, opened from a file', async () => {
         const page = await session.open('file://' + path.join(FIXTURE_PAGE, 'index.html'));
-        const wanted = ['first row', 'last row', 'ID with another row\'s ticket'];
-        await runCases(page, cases(setting('EMIT_FIXTURE_CASES')).filter((c) => wanted.includes(c.name)));
+        await runCases(page, named(cases(setting('EMIT_FIXTURE_CASES')),
+                                   ['first row', 'last row', 'ID with another row\'s ticket']));
         assert.deepEqual(page.requests.filter((u) => !u.startsWith('file:') && !u.startsWith('blob:null/')), []);
         await close(page);
     });

@@ -8,7 +8,6 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { pageScripts, plain } from './browser.mjs';
 import {
     FIXTURE_PAGE, INPUT_STATE, RESULT_STATE, SCREENSHOTS, WEB_PAGE, CONTROLS, browserSession, cases,
     close, confirm, dialog, expectFailureBox, focused, setting, type, values, visibleControls, boxClosed,
@@ -145,26 +144,6 @@ for (const how of ['served by a host', 'opened from a file']) {
         await close(page);
     });
 }
-
-// The page's lookup on rosters planted with a second copy of each tag, beside a record that does
-// not open with it: the first copy wins, as on the desktop, wherever the planted one stands.
-test('of two rows with the same tag the first wins', async () => {
-    const c = cases(setting('EMIT_FIXTURE_CASES')).find((c) => c.name === 'first row');
-    const plant = (roster, where) => {
-        const { tags, records } = roster;
-        // Each record moved on by one, so none opens beside the copy of its tag.
-        const moved = records.slice(2 * roster.recordBytes) + records.slice(0, 2 * roster.recordBytes);
-        return where === 'after' ? { ...roster, tags: tags + tags, records: records + moved }
-                                 : { ...roster, tags: tags + tags, records: moved + records };
-    };
-    for (const [where, expected] of [['after', { found: true, xingming: c.xingming, chengji: c.chengji }],
-                                     ['before', { error: 'damaged' }]]) {
-        const scripts = pageScripts(FIXTURE_PAGE);
-        scripts.self.sealedRoster = plant(scripts.self.sealedRoster, where);
-        const answer = await scripts.run('lookups()');
-        assert.deepEqual(plain(answer(c.id, c.ticket)), expected, `copies ${where} the rows`);
-    }
-});
 
 describe('the sealed table on the page', () => {
     test('the cost comes from the data file, and a slow query marks 确    定 busy and says so', async () => {
