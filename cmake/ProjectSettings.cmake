@@ -27,15 +27,12 @@ function(apply_project_settings dir)
   endforeach()
 endfunction()
 
-# add_project_test(tst_name SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
-# Every test runs headless; CI has no display. A hung test is stopped after TIMEOUT seconds
-# (300 unless given) rather than ctest's default of months, and a hung test function after a
-# minute, by Qt's watchdog, which names it.
+# add_project_test(tst_name SOURCES a.cpp ... LIBS lib ...)
+# Every test runs headless; CI has no display. A hung test is stopped after 300 s rather than
+# ctest's default of months, and a hung test function after a minute, by Qt's watchdog, which
+# names it.
 function(add_project_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
@@ -43,7 +40,7 @@ function(add_project_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000"
-    TIMEOUT ${T_TIMEOUT})
+    TIMEOUT 300)
 endfunction()
 
 # test_in_both_locales(tst_name [FUNCTIONS function...])

@@ -1,24 +1,23 @@
 // The .ico that the Windows program carries as its resource, read back as an icon reader does:
 // every size the pixels of the window's own images, the largest those of the desktop's PNG.
 
+#include "common/childprocess.h"
 #include "toolkit/iconimages.h"
 
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <iterator>
 
+using namespace std::chrono_literals;
+
 namespace {
 
-int writeIcon(const QStringList &arguments)
+testsupport::Run writeIcon(const QStringList &arguments)
 {
-    QProcess writeicon;
-    writeicon.start(QStringLiteral(WRITEICON_PROGRAM), arguments);
-    if (!writeicon.waitForFinished(20000) || writeicon.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return writeicon.exitCode();
+    return testsupport::run(QStringLiteral(WRITEICON_PROGRAM), arguments, 20s,
+                            testsupport::mergeChannels);
 }
 
 QImage windowImage(int size)
@@ -51,11 +50,12 @@ void tst_WindowsIcon::everySizeAsDrawn()
     QTemporaryDir dir;
     const QString ico = dir.filePath(QStringLiteral("icon.ico"));
     const QString png = dir.filePath(QStringLiteral("256.png"));
-    QCOMPARE(writeIcon({QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")),
-                        QStringLiteral("--png"), QStringLiteral("256"), png,
-                        QStringLiteral("--ico"), ico,
-                        QStringLiteral("16,24,32,48,64,128,256")}),
-             0);
+    const testsupport::Run written =
+        writeIcon({QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")),
+                   QStringLiteral("--png"), QStringLiteral("256"), png, QStringLiteral("--ico"),
+                   ico, QStringLiteral("16,24,32,48,64,128,256")});
+    VERIFY_RAN(written);
+    QVERIFY2(written.exitCode == 0, written.standardOutput.constData());
 
     QImageReader reader(ico, "ico");
     const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256};
@@ -86,9 +86,11 @@ void tst_WindowsIcon::sizesAreChecked()
     QFETCH(QString, sizes);
     QTemporaryDir dir;
     const QString ico = dir.filePath(QStringLiteral("icon.ico"));
-    QCOMPARE(writeIcon({QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")),
-                        QStringLiteral("--ico"), ico, sizes}),
-             2);
+    const testsupport::Run refused = writeIcon(
+        {QStringLiteral("--svg"), dir.filePath(QStringLiteral("icon.svg")), QStringLiteral("--ico"),
+         ico, sizes});
+    VERIFY_RAN(refused);
+    QCOMPARE(refused.exitCode, 2);
     QVERIFY(!QFile::exists(ico));
 }
 

@@ -38,12 +38,20 @@ version=$(dpkg-query -W -f='${Version}' "$host_package")
 digest=$( (echo "$recipe"; printf '%s\n' "${options[@]}"; "$triple-g++-posix" --version | head -n 1
            cat "$here/mingw-w64.cmake") | sha256sum | cut -c1-12)
 prefix=$cache/$source_package-${version//[:~]/_}-$digest
+
+# One build of a folder at a time: a second run, from another checkout say, waits for the first
+# and takes what it made, rather than removing the folder that the first is using.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+if ! flock -n 9; then
+  echo "Waiting for another run's build of the Windows $source_package" >&2
+  flock 9
+fi
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
 
-mkdir -p "$cache"
 work=$(mktemp -d "$cache/build-$what.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 log=$cache/$what-build.log
