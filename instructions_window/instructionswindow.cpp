@@ -62,15 +62,10 @@ void InstructionsWindow::Form_Load()
     setVisible(false);
     const QWidget &form1 = queryWindow();
     tieCompanion(*this, form1);
-    takeSizeFrom(form1);
-    setOuterLeft(*this, outerWidth(form1) + outerLeft(form1));
-    setOuterTop(*this, outerTop(form1));
-}
-
-void InstructionsWindow::takeSizeFrom(const QWidget &form1)
-{
     setOuterHeight(*this, outerHeight(form1));
     setOuterWidth(*this, outerWidth(form1) / 2.0f);
+    setOuterLeft(*this, outerWidth(form1) + outerLeft(form1));
+    setOuterTop(*this, outerTop(form1));
 }
 
 void dockInstructionsWindow(const QWidget &form1)
