@@ -55,6 +55,13 @@ bool centredOn(const QRect &frame, const QSize &screen)
            std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1;
 }
 
+// Where the notes stand in the design: left edge on the query window's right edge, tops level,
+// as tall and half as wide.
+QRect dockedBeside(const QRect &frame)
+{
+    return QRect(frame.topRight() + QPoint(1, 0), QSize((frame.width() + 1) / 2, frame.height()));
+}
+
 // ChildProcess::waitUntil within the bound, warning of what went wrong.
 bool awaitWhileRunning(Process &process, const std::function<bool()> &condition, const char *what)
 {
@@ -700,8 +707,7 @@ void tst_Desktop::placementInAWaylandSession()
     qInfo("screen %dx%d, query window's frame %dx%d at %d,%d", screen.width(), screen.height(),
           frame.width(), frame.height(), frame.x(), frame.y());
     QVERIFY2(centred, qPrintable(program.failure()));
-    const QRect docked(frame.topRight() + QPoint(1, 0),
-                       QSize((frame.width() + 1) / 2, frame.height()));
+    const QRect docked = dockedBeside(frame);
     QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), docked, 5000);
 
     x.moveFrame(query, QPoint(100, 80));
@@ -725,13 +731,6 @@ namespace {
 
 constexpr quint32 kTab = 0xff09;
 constexpr quint32 kSpace = 0x20;
-
-// Where the notes stand in the design: left edge on the query window's right edge, tops level,
-// as tall and half as wide.
-QRect dockedBeside(const QRect &frame)
-{
-    return QRect(frame.topRight() + QPoint(1, 0), QSize((frame.width() + 1) / 2, frame.height()));
-}
 
 QString describe(const QRect &rect)
 {
