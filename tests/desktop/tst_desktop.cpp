@@ -403,7 +403,8 @@ private:
     };
     // Started all at once, in parallel, the first time a case needs one.
     const Desktop &desktop(const QString &name);
-    // The program on a shared desktop, its query window framed and given the keyboard.
+    // The program on a shared desktop, its query window framed and given the keyboard; none
+    // once it has warned why not.
     xcb_window_t startFocused(Process &program, X11 &x, const QString &display);
 
     std::unique_ptr<QTemporaryDir> m_runtimeDir;
@@ -804,11 +805,15 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
             desktop.windowManager->setStandardOutputFile(QProcess::nullDevice());
             desktop.windowManager->start(kind.program, kind.arguments);
         }
+        // All starting at once, each may take longer than one alone.
         for (const auto &[kind, desktop] : m_desktops) {
             X11 x(desktop.display);
-            if (!QTest::qWaitFor([&x] { return x.hasWindowManager(); }, 30000) ||
-                !x.framesNewWindows())
-                qWarning("%s did not start", qPrintable(kind));
+            if (!desktop.windowManager->waitUntil([&x] { return x.hasWindowManager(); }, 3 * kBound,
+                                                  "its window manager check"))
+                qWarning("%s did not start: %s", qPrintable(kind),
+                         qPrintable(desktop.windowManager->failure()));
+            else if (!x.framesNewWindows())
+                qWarning("%s frames no new window", qPrintable(kind));
         }
     }
     const auto found = m_desktops.find(name);
@@ -826,15 +831,16 @@ xcb_window_t tst_Desktop::startFocused(Process &program, X11 &x, const QString &
 {
     startProgram(program, onDisplay(display), QStringLiteral("wait"));
     xcb_window_t query = XCB_WINDOW_NONE;
-    if (!QTest::qWaitFor(
+    if (awaitWhileRunning(
+            program,
             [&] {
                 query = x.find(kQueryTitle);
                 return x.isMapped(query) && x.isFramed(query) && x.focus() == query;
             },
-            20000))
-        qWarning("the query window was not framed with the keyboard: focus 0x%x",
-                 unsigned(x.focus()));
-    return query;
+            "the query window framed with the keyboard"))
+        return query;
+    qWarning("focus 0x%x", unsigned(x.focus()));
+    return XCB_WINDOW_NONE;
 }
 
 void tst_Desktop::notesBesideTheQueryWindow_data()
@@ -905,6 +911,7 @@ void tst_Desktop::keyboardStaysInTheQueryWindow()
     X11 x(display);
     Process program;
     const xcb_window_t query = startFocused(program, x, display);
+    QVERIFY(query != XCB_WINDOW_NONE);
     QCOMPARE(x.focus(), query);
 
     // Tab from 身份证号 past 准考证号 and 确定 to 软件使用说明.
@@ -970,6 +977,7 @@ void tst_Desktop::noMinimiseButtonOnKde()
     X11 x(display);
     Process program;
     const xcb_window_t query = startFocused(program, x, display);
+    QVERIFY(query != XCB_WINDOW_NONE);
     QTRY_VERIFY_WITH_TIMEOUT(x.allowedActions(query).contains("_NET_WM_ACTION_CLOSE"), 5000);
     QVERIFY2(!x.allowedActions(query).contains("_NET_WM_ACTION_MINIMIZE"),
              qPrintable(x.allowedActions(query).join(u' ')));
@@ -1001,6 +1009,7 @@ void tst_Desktop::firstShowDockedWhateverTheOrder()
     for (int slice = 1; slice <= 12; ++slice) {
         Process program;
         const xcb_window_t query = startFocused(program, x, openbox.display);
+        QVERIFY(query != XCB_WINDOW_NONE);
         QCOMPARE(x.focus(), query);
         // The first tick has made the notes window, hidden.
         QTRY_VERIFY_WITH_TIMEOUT(x.find(kNotesTitle) != XCB_WINDOW_NONE, 5000);
@@ -1052,6 +1061,7 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
     QTemporaryDir bin;
     if (compositor == QLatin1String("weston")) {
         socket = startWeston(server);
+        QVERIFY(!socket.isEmpty());
     } else if (compositor == QLatin1String("mutter")) {
         socket = QStringLiteral("score-query-mutter-%1").arg(QCoreApplication::applicationPid());
         server.setProcessEnvironment(withSessionBus(bus, m_environment));
@@ -1073,7 +1083,8 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         server.start(kwin, {QStringLiteral("--virtual"), QStringLiteral("--width=1024"),
                             QStringLiteral("--height=768"), QStringLiteral("--socket=") + socket});
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)), 20000);
+    const QString path = QDir(m_runtimeDir->path()).filePath(socket);
+    TRY_VERIFY_WHILE_RUNNING(server, QFileInfo::exists(path), 2 * kBound);
     QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
@@ -1081,7 +1092,8 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
     program.setStandardErrorFile(QProcess::nullDevice());
     startProgram(program, environment, QStringLiteral("notes-placed"));
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("notes "), 15000);
+    TRY_VERIFY_WHILE_RUNNING(program, (said += program.readAllStandardOutput()).contains("notes "),
+                             kBound);
     const QRegularExpression placed(QStringLiteral(
         "query (-?\\d+),(-?\\d+) (\\d+)x(\\d+) notes (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     const QRegularExpressionMatch match = placed.match(QString::fromLatin1(said));
