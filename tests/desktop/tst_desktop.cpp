@@ -229,6 +229,14 @@ public:
         return window;
     }
 
+    // What a taskbar shows: the windows the window manager lists, less those that ask to be left
+    // out.
+    bool hasTaskbarEntry(xcb_window_t window)
+    {
+        return cardinals(m_root, "_NET_CLIENT_LIST", 1024).contains(window) &&
+               !cardinals(window, "_NET_WM_STATE", 32).contains(atom("_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+
     xcb_window_t activeWindow()
     {
         const QList<quint32> active = cardinals(m_root, "_NET_ACTIVE_WINDOW", 1);
@@ -368,6 +376,8 @@ private slots:
     void notesBesideTheQueryWindow();
     void keyboardStaysInTheQueryWindow_data();
     void keyboardStaysInTheQueryWindow();
+    void notesHaveNoTaskbarEntry_data();
+    void notesHaveNoTaskbarEntry();
     void notesStackedJustAboveTheQueryWindow_data();
     void notesStackedJustAboveTheQueryWindow();
     void noMinimiseButtonOnKde();
@@ -924,6 +934,24 @@ void tst_Desktop::keyboardStaysInTheQueryWindow()
     x.type({kSpace});
     QTRY_VERIFY_WITH_TIMEOUT(!x.isMapped(x.find(kNotesTitle)), 5000);
     QCOMPARE(x.focus(), query);
+}
+
+void tst_Desktop::notesHaveNoTaskbarEntry_data()
+{
+    keyboardStaysInTheQueryWindow_data();
+}
+
+void tst_Desktop::notesHaveNoTaskbarEntry()
+{
+    QFETCH(QString, desktop);
+    const QString display = this->desktop(desktop).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    Process program;
+    QVERIFY(startWithNotes(program, onDisplay(display), x));
+    const xcb_window_t query = x.find(kQueryTitle);
+    TRY_VERIFY_WHILE_RUNNING(program, x.hasTaskbarEntry(query), kBound);
+    QVERIFY(!x.hasTaskbarEntry(x.find(kNotesTitle)));
 }
 
 void tst_Desktop::notesStackedJustAboveTheQueryWindow_data()
