@@ -1,8 +1,9 @@
 // The program on the desktops candidates run, which the offscreen platform cannot show: a real
 // X server (Xvfb, or Xwayland under Debian's Wayland compositor weston), the window managers of
-// GNOME (mutter), KDE (KWin), Xfce (xfwm4) and openbox, KDE's Wayland compositor, and the things
-// a desktop does to a window from outside. The program runs as a child
-// process; the test watches its windows as any other X client would.
+// GNOME (mutter), KDE (KWin), Xfce (xfwm4) and openbox, GNOME's and KDE's Wayland compositors,
+// and the things a desktop does to a window from outside. The program runs as a child process;
+// the test watches its windows as any other X client would, and on Wayland alone, where no client
+// sees another's windows, reads where the program says they are.
 
 #include "common/childprocess.h"
 
