@@ -48,7 +48,8 @@ static const QWidget &queryWindow()
 
 // Where the compositor places the notes, it may not put them beside the query window (a popup
 // that would run past the screen's edge is moved back onto it). They then cover nothing:
-// hidden, until the button shows them again.
+// hidden, until the button shows them again. Only a Qt that hears where the compositor put a
+// popup can see it; Qt 6.4 keeps the place it asked for.
 void InstructionsWindow::keepOff(const QWidget &form1)
 {
     if (!isVisible() || !deviceFrameGeometry(*this).intersects(deviceFrameGeometry(form1)))

@@ -1079,8 +1079,10 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland_data()
     QTest::newRow("KDE") << "kwin_wayland";
 }
 
-// Without X the notes are a popup of the query window, which the compositor places where the
-// program asks, beside it, and never over it. Only the program learns where that is.
+// Without X the notes are a popup of the query window, asked to stand beside it; a window of
+// their own the compositor would place itself, over the query window on KDE. Only the program can
+// say which it asked for: Qt keeps a popup's place as asked, and reads 0,0 for a window it cannot
+// place.
 void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
 {
     QFETCH(QString, compositor);
