@@ -20,7 +20,9 @@ InstructionsWindow::InstructionsWindow() : QWidget(nullptr, companionWindowFlags
     Label1->setGeometry(twipsRect(360, 480, 3975, 4575));
     Label1->setFont(layoutFont(QStringLiteral("宋体"), 14.25));
 
-    setNoTaskbarEntry(*this);
+    // Made on the display now rather than at the first show: the ticks then place the window
+    // itself while it is hidden, and the first show maps it where it already stands.
+    winId();
 }
 
 QString InstructionsWindow::notesText()
@@ -46,7 +48,8 @@ static const QWidget &queryWindow()
 
 // Where the compositor places the notes, it may not put them beside the query window (a popup
 // that would run past the screen's edge is moved back onto it). They then cover nothing:
-// hidden, until the button shows them again.
+// hidden, until the button shows them again. Only a Qt that hears where the compositor put a
+// popup can see it; Qt 6.4 keeps the place it asked for.
 void InstructionsWindow::keepOff(const QWidget &form1)
 {
     if (!isVisible() || !deviceFrameGeometry(*this).intersects(deviceFrameGeometry(form1)))
@@ -62,15 +65,10 @@ void InstructionsWindow::Form_Load()
     setVisible(false);
     const QWidget &form1 = queryWindow();
     tieCompanion(*this, form1);
-    takeSizeFrom(form1);
-    setOuterLeft(*this, outerWidth(form1) + outerLeft(form1));
-    setOuterTop(*this, outerTop(form1));
-}
-
-void InstructionsWindow::takeSizeFrom(const QWidget &form1)
-{
     setOuterHeight(*this, outerHeight(form1));
     setOuterWidth(*this, outerWidth(form1) / 2.0f);
+    setOuterLeft(*this, outerWidth(form1) + outerLeft(form1));
+    setOuterTop(*this, outerTop(form1));
 }
 
 void dockInstructionsWindow(const QWidget &form1)

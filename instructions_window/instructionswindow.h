@@ -15,10 +15,8 @@ class InstructionsWindow : public QWidget
 public:
     InstructionsWindow();
 
+    // Hidden, as tall as the query window and half as wide, at its right edge, tops level.
     void Form_Load();
-
-    // As tall as the query window and half as wide, as Form_Load makes it.
-    void takeSizeFrom(const QWidget &queryWindow);
 
     // Hides the notes where the desktop put them over the query window, saying so once.
     void keepOff(const QWidget &queryWindow);

@@ -1,8 +1,9 @@
 // The program on the desktops candidates run, which the offscreen platform cannot show: a real
 // X server (Xvfb, or Xwayland under Debian's Wayland compositor weston), the window managers of
-// GNOME (mutter), KDE (KWin), Xfce (xfwm4) and openbox, KDE's Wayland compositor, and the things
-// a desktop does to a window from outside. The program runs as a child
-// process; the test watches its windows as any other X client would.
+// GNOME (mutter), KDE (KWin), Xfce (xfwm4) and openbox, GNOME's and KDE's Wayland compositors,
+// and the things a desktop does to a window from outside. The program runs as a child process;
+// the test watches its windows as any other X client would, and on Wayland alone, where no client
+// sees another's windows, reads where the program says they are.
 
 #include "common/childprocess.h"
 
@@ -53,6 +54,13 @@ bool centredOn(const QRect &frame, const QSize &screen)
 {
     return std::abs(frame.x() - (screen.width() - frame.width()) / 2) <= 1 &&
            std::abs(frame.y() - (screen.height() - frame.height()) / 2) <= 1;
+}
+
+// Where the notes stand in the design: left edge on the query window's right edge, tops level,
+// as tall and half as wide.
+QRect dockedBeside(const QRect &frame)
+{
+    return QRect(frame.topRight() + QPoint(1, 0), QSize((frame.width() + 1) / 2, frame.height()));
 }
 
 // ChildProcess::waitUntil within the bound, warning of what went wrong.
@@ -222,6 +230,14 @@ public:
         return window;
     }
 
+    // What a taskbar shows: the windows the window manager lists, less those that ask to be left
+    // out.
+    bool hasTaskbarEntry(xcb_window_t window)
+    {
+        return cardinals(m_root, "_NET_CLIENT_LIST", 1024).contains(window) &&
+               !cardinals(window, "_NET_WM_STATE", 32).contains(atom("_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+
     xcb_window_t activeWindow()
     {
         const QList<quint32> active = cardinals(m_root, "_NET_ACTIVE_WINDOW", 1);
@@ -361,6 +377,8 @@ private slots:
     void notesBesideTheQueryWindow();
     void keyboardStaysInTheQueryWindow_data();
     void keyboardStaysInTheQueryWindow();
+    void notesHaveNoTaskbarEntry_data();
+    void notesHaveNoTaskbarEntry();
     void notesStackedJustAboveTheQueryWindow_data();
     void notesStackedJustAboveTheQueryWindow();
     void noMinimiseButtonOnKde();
@@ -396,7 +414,8 @@ private:
     };
     // Started all at once, in parallel, the first time a case needs one.
     const Desktop &desktop(const QString &name);
-    // The program on a shared desktop, its query window framed and given the keyboard.
+    // The program on a shared desktop, its query window framed and given the keyboard; none
+    // once it has warned why not.
     xcb_window_t startFocused(Process &program, X11 &x, const QString &display);
 
     std::unique_ptr<QTemporaryDir> m_runtimeDir;
@@ -700,8 +719,7 @@ void tst_Desktop::placementInAWaylandSession()
     qInfo("screen %dx%d, query window's frame %dx%d at %d,%d", screen.width(), screen.height(),
           frame.width(), frame.height(), frame.x(), frame.y());
     QVERIFY2(centred, qPrintable(program.failure()));
-    const QRect docked(frame.topRight() + QPoint(1, 0),
-                       QSize((frame.width() + 1) / 2, frame.height()));
+    const QRect docked = dockedBeside(frame);
     QTRY_COMPARE_WITH_TIMEOUT(x.frame(notes), docked, 5000);
 
     x.moveFrame(query, QPoint(100, 80));
@@ -725,13 +743,6 @@ namespace {
 
 constexpr quint32 kTab = 0xff09;
 constexpr quint32 kSpace = 0x20;
-
-// Where the notes stand in the design: left edge on the query window's right edge, tops level,
-// as tall and half as wide.
-QRect dockedBeside(const QRect &frame)
-{
-    return QRect(frame.topRight() + QPoint(1, 0), QSize((frame.width() + 1) / 2, frame.height()));
-}
 
 QString describe(const QRect &rect)
 {
@@ -805,11 +816,15 @@ const tst_Desktop::Desktop &tst_Desktop::desktop(const QString &name)
             desktop.windowManager->setStandardOutputFile(QProcess::nullDevice());
             desktop.windowManager->start(kind.program, kind.arguments);
         }
+        // All starting at once, each may take longer than one alone.
         for (const auto &[kind, desktop] : m_desktops) {
             X11 x(desktop.display);
-            if (!QTest::qWaitFor([&x] { return x.hasWindowManager(); }, 30000) ||
-                !x.framesNewWindows())
-                qWarning("%s did not start", qPrintable(kind));
+            if (!desktop.windowManager->waitUntil([&x] { return x.hasWindowManager(); }, 3 * kBound,
+                                                  "its window manager check"))
+                qWarning("%s did not start: %s", qPrintable(kind),
+                         qPrintable(desktop.windowManager->failure()));
+            else if (!x.framesNewWindows())
+                qWarning("%s frames no new window", qPrintable(kind));
         }
     }
     const auto found = m_desktops.find(name);
@@ -827,15 +842,16 @@ xcb_window_t tst_Desktop::startFocused(Process &program, X11 &x, const QString &
 {
     startProgram(program, onDisplay(display), QStringLiteral("wait"));
     xcb_window_t query = XCB_WINDOW_NONE;
-    if (!QTest::qWaitFor(
+    if (awaitWhileRunning(
+            program,
             [&] {
                 query = x.find(kQueryTitle);
                 return x.isMapped(query) && x.isFramed(query) && x.focus() == query;
             },
-            20000))
-        qWarning("the query window was not framed with the keyboard: focus 0x%x",
-                 unsigned(x.focus()));
-    return query;
+            "the query window framed with the keyboard"))
+        return query;
+    qWarning("focus 0x%x", unsigned(x.focus()));
+    return XCB_WINDOW_NONE;
 }
 
 void tst_Desktop::notesBesideTheQueryWindow_data()
@@ -906,6 +922,7 @@ void tst_Desktop::keyboardStaysInTheQueryWindow()
     X11 x(display);
     Process program;
     const xcb_window_t query = startFocused(program, x, display);
+    QVERIFY(query != XCB_WINDOW_NONE);
     QCOMPARE(x.focus(), query);
 
     // Tab from 身份证号 past 准考证号 and 确定 to 软件使用说明.
@@ -918,6 +935,24 @@ void tst_Desktop::keyboardStaysInTheQueryWindow()
     x.type({kSpace});
     QTRY_VERIFY_WITH_TIMEOUT(!x.isMapped(x.find(kNotesTitle)), 5000);
     QCOMPARE(x.focus(), query);
+}
+
+void tst_Desktop::notesHaveNoTaskbarEntry_data()
+{
+    keyboardStaysInTheQueryWindow_data();
+}
+
+void tst_Desktop::notesHaveNoTaskbarEntry()
+{
+    QFETCH(QString, desktop);
+    const QString display = this->desktop(desktop).display;
+    QVERIFY(!display.isEmpty());
+    X11 x(display);
+    Process program;
+    QVERIFY(startWithNotes(program, onDisplay(display), x));
+    const xcb_window_t query = x.find(kQueryTitle);
+    TRY_VERIFY_WHILE_RUNNING(program, x.hasTaskbarEntry(query), kBound);
+    QVERIFY(!x.hasTaskbarEntry(x.find(kNotesTitle)));
 }
 
 void tst_Desktop::notesStackedJustAboveTheQueryWindow_data()
@@ -971,6 +1006,7 @@ void tst_Desktop::noMinimiseButtonOnKde()
     X11 x(display);
     Process program;
     const xcb_window_t query = startFocused(program, x, display);
+    QVERIFY(query != XCB_WINDOW_NONE);
     QTRY_VERIFY_WITH_TIMEOUT(x.allowedActions(query).contains("_NET_WM_ACTION_CLOSE"), 5000);
     QVERIFY2(!x.allowedActions(query).contains("_NET_WM_ACTION_MINIMIZE"),
              qPrintable(x.allowedActions(query).join(u' ')));
@@ -1002,6 +1038,7 @@ void tst_Desktop::firstShowDockedWhateverTheOrder()
     for (int slice = 1; slice <= 12; ++slice) {
         Process program;
         const xcb_window_t query = startFocused(program, x, openbox.display);
+        QVERIFY(query != XCB_WINDOW_NONE);
         QCOMPARE(x.focus(), query);
         // The first tick has made the notes window, hidden.
         QTRY_VERIFY_WITH_TIMEOUT(x.find(kNotesTitle) != XCB_WINDOW_NONE, 5000);
@@ -1042,8 +1079,10 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland_data()
     QTest::newRow("KDE") << "kwin_wayland";
 }
 
-// Without X the notes are a popup of the query window, which the compositor places where the
-// program asks, beside it, and never over it. Only the program learns where that is.
+// Without X the notes are a popup of the query window, asked to stand beside it; a window of
+// their own the compositor would place itself, over the query window on KDE. Only the program can
+// say which it asked for: Qt keeps a popup's place as asked, and reads 0,0 for a window it cannot
+// place.
 void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
 {
     QFETCH(QString, compositor);
@@ -1053,6 +1092,7 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
     QTemporaryDir bin;
     if (compositor == QLatin1String("weston")) {
         socket = startWeston(server);
+        QVERIFY(!socket.isEmpty());
     } else if (compositor == QLatin1String("mutter")) {
         socket = QStringLiteral("score-query-mutter-%1").arg(QCoreApplication::applicationPid());
         server.setProcessEnvironment(withSessionBus(bus, m_environment));
@@ -1074,7 +1114,8 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
         server.start(kwin, {QStringLiteral("--virtual"), QStringLiteral("--width=1024"),
                             QStringLiteral("--height=768"), QStringLiteral("--socket=") + socket});
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(m_runtimeDir->path()).filePath(socket)), 20000);
+    const QString path = QDir(m_runtimeDir->path()).filePath(socket);
+    TRY_VERIFY_WHILE_RUNNING(server, QFileInfo::exists(path), 2 * kBound);
     QProcessEnvironment environment = m_environment;
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
@@ -1082,7 +1123,8 @@ void tst_Desktop::notesBesideTheWindowOnlyOnWayland()
     program.setStandardErrorFile(QProcess::nullDevice());
     startProgram(program, environment, QStringLiteral("notes-placed"));
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("notes "), 15000);
+    TRY_VERIFY_WHILE_RUNNING(program, (said += program.readAllStandardOutput()).contains("notes "),
+                             kBound);
     const QRegularExpression placed(QStringLiteral(
         "query (-?\\d+),(-?\\d+) (\\d+)x(\\d+) notes (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     const QRegularExpressionMatch match = placed.match(QString::fromLatin1(said));

@@ -77,8 +77,9 @@ int main(int argc, char **argv)
             } else if (std::strcmp(scenario, "notes") == 0) {
                 form1.Command4->click();
             } else if (std::strcmp(scenario, "notes-placed") == 0) {
-                // Where the platform says the windows are: on Wayland the one account of where
-                // the compositor put the notes beside the query window.
+                // Where Qt has the windows; on Wayland, where no other client sees them, what
+                // the program asked: a popup's place beside its window, or 0,0 for a window the
+                // compositor places. Qt 6.4 does not hear where the compositor put a popup.
                 form1.Command4->click();
                 QTimer::singleShot(1000, &form1, [&form1] {
                     const QRect query = form1.windowHandle()->frameGeometry();

@@ -1,6 +1,7 @@
 // Draws the program's icon at build time, for the desktop and for the window, all from the one
-// drawing below: a scalable SVG, PNGs of the sizes asked for, and the window's images as C++
-// arrays, which the program loads without decoding anything. Nothing draws it at run time.
+// drawing below: a scalable SVG, PNGs of the sizes asked for, the window's images as C++ arrays,
+// which the program loads without decoding anything, and the Windows program's .ico. Nothing
+// draws it at run time.
 // Usage: writeicon --svg OUTPUT.svg [--png SIZE OUTPUT.png]... [--source OUTPUT.cpp SIZE,...]
 //                  [--ico OUTPUT.ico SIZE,...]
 // (needs a platform plugin; the build runs it offscreen)
