@@ -20,9 +20,7 @@ InstructionsWindow::InstructionsWindow() : QWidget(nullptr, companionWindowFlags
     Label1->setGeometry(twipsRect(360, 480, 3975, 4575));
     Label1->setFont(layoutFont(QStringLiteral("宋体"), 14.25));
 
-    // Made on the display now rather than at the first show: the ticks then place the window
-    // itself while it is hidden, and the first show maps it where it already stands.
-    winId();
+    setNoTaskbarEntry(*this);
 }
 
 QString InstructionsWindow::notesText()

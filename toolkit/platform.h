@@ -36,6 +36,10 @@ bool desktopPlacesWindows();
 // manager's close button would, instead of leaving the program running without it.
 std::unique_ptr<QAbstractNativeEventFilter> closerOfWindowsDestroyedOutside();
 
+// Keeps a window out of the taskbar and the pager. Qt marks tool windows as utility windows on
+// X11 but does not ask for this itself; elsewhere Qt::Tool already has that effect.
+void setNoTaskbarEntry(QWidget &window);
+
 // Whether this platform has the face, under any of its names.
 bool hasFontFace(const QString &face);
 

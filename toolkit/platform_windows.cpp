@@ -27,9 +27,12 @@ std::unique_ptr<QAbstractNativeEventFilter> closerOfWindowsDestroyedOutside()
     return nullptr;
 }
 
+// A Qt::Tool window is a tool window here, which has no taskbar button and is shown without
+// being activated.
+void setNoTaskbarEntry(QWidget &) {}
+
 // Windows puts a window where the program asks, also past the screen's edge, and Qt's own
-// geometry is the platform's; a tool window has no taskbar button, and one that accepts no focus
-// is not activated when shown.
+// geometry is the platform's; a window that accepts no focus is not activated when shown.
 Qt::WindowFlags companionWindowFlags()
 {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
