@@ -62,9 +62,12 @@ windows_build=$!
 background+=("$windows_build")
 
 # Waits for a build started above and shows what it said; stops the test command if it failed.
+# Once waited for, its group's number may go to another process, so it is no longer stopped.
 await() {
-  local pid=$1 log=$2 status=0
+  local pid=$1 log=$2 status=0 group kept=()
   wait "$pid" || status=$?
+  for group in "${background[@]}"; do [ "$group" = "$pid" ] || kept+=("$group"); done
+  background=("${kept[@]}")
   cat "$log"
   [ "$status" -eq 0 ] || exit "$status"
 }
