@@ -28,6 +28,9 @@ ChildProcess::ChildProcess(QObject *parent) : QProcess(parent)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     connect(this, &QProcess::started, this, [this] { m_group = processId(); });
+    // Once the program is reaped its number is free; what it left in its group goes now, before
+    // the number can be another process's.
+    connect(this, &QProcess::finished, this, [this] { killLeftovers(); });
 }
 
 ChildProcess::~ChildProcess()

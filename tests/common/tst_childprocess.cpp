@@ -30,6 +30,7 @@ class tst_ChildProcess : public QObject
 private slots:
     void hungProgramIsKilledWithItsChildren();
     void waitEndsWithTheProgram();
+    void leftoversGoWithTheProgram();
     void programThatDidNotEndByItselfFails_data();
     void programThatDidNotEndByItselfFails();
     void runGivesWhatItSaid();
@@ -61,6 +62,19 @@ void tst_ChildProcess::waitEndsWithTheProgram()
     QVERIFY(shell.failure().contains(QStringLiteral("said")));
     // Peeked for the message, it is still there for the test.
     QCOMPARE(shell.readAllStandardOutput(), QByteArray("said\n"));
+}
+
+// Killed as the program ends, not when the test is next done with it: by then the group's
+// number may be another process's.
+void tst_ChildProcess::leftoversGoWithTheProgram()
+{
+    ChildProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60 & echo $!")});
+    QVERIFY(!shell.waitUntil([] { return false; }, 10s, "nothing"));
+    QVERIFY2(shell.failure().contains(QStringLiteral("exit code 0")), qPrintable(shell.failure()));
+    const qint64 child = shell.readLine().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(child), 5000);
 }
 
 void tst_ChildProcess::programThatDidNotEndByItselfFails_data()
