@@ -87,7 +87,6 @@ bool ChildProcess::endsWithin(std::chrono::milliseconds bound)
                     outputSoFar();
         return false;
     }
-    killLeftovers();
     return true;
 }
 
@@ -138,10 +137,9 @@ void ChildProcess::stop()
             waitForFinished(int(kGrace.count()));
         }
     }
-    killLeftovers();
 }
 
-// Right after the program ended, while its group's number cannot have gone to another.
+// As the program is reaped, while its group's number cannot have gone to another.
 void ChildProcess::killLeftovers()
 {
     if (m_group > 0)
